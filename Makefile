@@ -1,0 +1,33 @@
+# Velmo: the two set-up commands are `make run` and `make test`.
+RELEASE_DIR ?= build/release
+TEST_DIR    ?= build/test
+GENERATOR   := -G Ninja
+JOBS        ?= $(shell nproc)
+
+.PHONY: all deps build test run bench format clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+test: deps
+	cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVELMO_SANITIZE=ON -DVELMO_BENCH=OFF
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+
+run: build
+	@scripts/run $(RELEASE_DIR)
+
+bench: build
+	@scripts/bench $(RELEASE_DIR)
+
+format:
+	find src tests tools bench -name '*.h' -o -name '*.cpp' | xargs -r clang-format -i
+
+clean:
+	rm -rf build

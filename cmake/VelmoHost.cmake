@@ -1,0 +1,18 @@
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VELMO_HOSTLIBS REQUIRED IMPORTED_TARGET freetype2 fontconfig libpng sdl2)
+
+velmo_library(velmo_host src/host/common DEPS velmo_core PkgConfig::VELMO_HOSTLIBS)
+
+file(GLOB headless_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/headless/*.cpp)
+if(headless_srcs)
+  add_executable(velmo-headless ${headless_srcs})
+  target_link_libraries(velmo-headless PRIVATE velmo_host velmo_core)
+endif()
+
+file(GLOB qt_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/qt/*.cpp)
+if(qt_srcs)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  set(CMAKE_AUTOMOC ON)
+  add_executable(velmo ${qt_srcs})
+  target_link_libraries(velmo PRIVATE Qt6::Widgets velmo_host velmo_core)
+endif()
