@@ -1,0 +1,82 @@
+#pragma once
+
+#include "option/optionlist.h"
+
+#include <list>
+#include <memory>
+
+class OptionItem;
+class OptionBool;
+class OptionInt;
+class OptionString;
+
+// The fourteen settings with their keys, types and defaults; read once at start-up, then only read.
+class Option {
+public:
+    Option();
+    ~Option();
+    Option(const Option&) = delete;
+    Option& operator=(const Option&) = delete;
+
+    // Reads filename (missing file: defaults stay); always true.
+    bool load(const char* filename);
+    // Writes the list as read plus defaults; always true.
+    bool save(const char* filename);
+    void syncFromOptionList();
+    void syncToOptionList();
+
+    bool get_warn_odd_access() const;
+    void set_warn_odd_access(bool value);
+    bool get_enable_sound() const;
+    void set_enable_sound(bool value);
+    bool get_enable_cpu_timer() const;
+    void set_enable_cpu_timer(bool value);
+    int get_cpu_speed() const;
+    void set_cpu_speed(int value);
+    int get_timer_speed() const;
+    void set_timer_speed(int value);
+    const char* get_root_directory() const;
+    void set_root_directory(const char* value);
+    bool get_after_image() const;
+    void set_after_image(bool value);
+    bool get_anti_alias() const;
+    void set_anti_alias(bool value);
+    int get_expansion() const;
+    void set_expansion(int value);
+    int get_ai_value() const;
+    void set_ai_value(int value);
+    bool get_useIso8859_1() const;
+    void set_useIso8859_1(bool value);
+    int get_log_level() const;
+    void set_log_level(int value);
+    int get_log_type() const;
+    void set_log_type(int value);
+    const char* get_log_file() const;
+    void set_log_file(const char* value);
+
+    OptionList& getOptionList() { return optionList; }
+
+private:
+    void addOptionItem(OptionItem* item);
+
+    std::unique_ptr<OptionBool> warnOddAccess;
+    std::unique_ptr<OptionBool> enableSound;
+    std::unique_ptr<OptionBool> enableCpuTimer;
+    std::unique_ptr<OptionInt> cpuSpeed;
+    std::unique_ptr<OptionInt> timerSpeed;
+    std::unique_ptr<OptionString> rootDirectory;
+    std::unique_ptr<OptionBool> afterImage;
+    std::unique_ptr<OptionBool> antiAlias;
+    std::unique_ptr<OptionInt> expansion;
+    std::unique_ptr<OptionInt> aiValue;
+    std::unique_ptr<OptionBool> useIso8859_1;
+    std::unique_ptr<OptionInt> logLevel;
+    std::unique_ptr<OptionInt> logType;
+    std::unique_ptr<OptionString> logFile;
+    OptionList optionList;
+    std::list<OptionItem*> items; // registered items, newest first; not owning
+};
+
+// The one option store the components read. The machine points it at the loaded store; until
+// then it points at a store holding the defaults, so components built alone (tests, tools) work.
+extern Option* option;
