@@ -1,0 +1,72 @@
+#pragma once
+
+#include "isa/encoder.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Two-pass MN10200 assembler with size relaxation: every instruction takes the shortest
+// encoding whose field holds its value. Directives: .org .equ .byte .half .word24 .ascii
+// .asciz .space .align .include. Errors are collected as "FILE:LINE: message".
+class Assembler {
+public:
+    // Assembles the file at `path` and what it includes; false when any error was found.
+    bool assembleFile(const std::string& path);
+    // Assembles `text`; `name` stands for the file in messages, .include is relative to cwd.
+    bool assembleText(std::string_view text, const std::string& name = "<input>");
+
+    uint32_t origin() const { return origin_; }
+    const std::vector<uint8_t>& image() const { return image_; }
+    bool symbol(std::string_view name, int64_t* value) const;
+    const std::vector<std::string>& errors() const { return errors_; }
+
+    // The .exf file: load address = origin, entry = the label's value, then the image.
+    // False (with an error) when the label is not defined.
+    bool exf(const std::string& entryLabel, std::vector<uint8_t>* out);
+
+private:
+    enum class Kind { Labels, Org, Equ, Data, Ascii, Space, Align, Instr };
+
+    struct OperandText {
+        Operand operand; // shape and registers; value filled in every pass
+        std::string expr;
+    };
+
+    struct Statement {
+        std::string file;
+        int line = 0;
+        std::vector<std::string> labels;
+        Kind kind = Kind::Labels;
+        std::string name;              // mnemonic or .equ name
+        unsigned width = 0;            // element size of .byte/.half/.word24
+        std::vector<std::string> args; // expressions
+        std::vector<OperandText> operands;
+        std::string bytes; // .ascii/.asciz contents
+        unsigned size = 0; // chosen instruction length
+    };
+
+    bool run();
+    void reset();
+    void readSource(std::string_view text, const std::string& file, const std::string& dir,
+                    int depth);
+    void parseLine(std::string_view text, const std::string& file, const std::string& dir,
+                   int line, int depth);
+    bool parseOperand(std::string_view text, OperandText* out, std::string* error);
+    bool pass(bool final);
+    bool eval(std::string_view text, int64_t* out, bool* known, std::string* error) const;
+    void emit(const Statement& s, uint32_t address, const std::vector<uint8_t>& bytes);
+    void error(const std::string& file, int line, const std::string& message);
+
+    std::vector<Statement> statements_;
+    std::map<std::string, int64_t, std::less<>> symbols_, previous_;
+    std::map<std::string, bool, std::less<>> names_;
+    std::map<uint32_t, uint8_t> output_;
+    std::vector<std::string> errors_;
+    std::vector<uint8_t> image_;
+    uint32_t origin_ = 0;
+    uint32_t here_ = 0; // location counter during a pass
+    bool final_ = false;
+};

@@ -1,0 +1,204 @@
+#include "isa/disassembler.h"
+
+#include "isa/encoder.h"
+#include "isa/isa.h"
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+using isa::Arg;
+using isa::Encoding;
+
+namespace {
+
+// Row index per byte of each table, built once from the description.
+struct Tables {
+    std::array<int, 256> first{};
+    std::array<std::array<int, 256>, 8> page{};
+};
+
+constexpr Tables buildTables() {
+    Tables t;
+    for (unsigned b = 0; b < 256; ++b) {
+        t.first[b] = isa::findEncoding(0, static_cast<uint8_t>(b));
+        for (unsigned p = 0; p < 8; ++p) {
+            t.page[p][b] = isa::findEncoding(static_cast<uint8_t>(0xF0 + p), static_cast<uint8_t>(b));
+        }
+    }
+    return t;
+}
+
+constexpr Tables tables = buildTables();
+
+std::string hex(int64_t v) {
+    char buf[32];
+    if (v < 0) {
+        std::snprintf(buf, sizeof buf, "-0x%llx", static_cast<unsigned long long>(-v));
+    } else {
+        std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(v));
+    }
+    return buf;
+}
+
+std::string target(int64_t v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%06llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+std::string reg(char file, unsigned k) { return std::string(1, file) + static_cast<char>('0' + k); }
+
+} // namespace
+
+std::size_t Disassembler::decode(const uint8_t* bytes, std::size_t available, uint32_t address,
+                                 std::string* text) {
+    auto undefined = [&]() -> std::size_t {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, ".byte 0x%02x", available ? bytes[0] : 0);
+        *text = buf;
+        return 1;
+    };
+    if (available == 0) {
+        return undefined();
+    }
+    int row = tables.first[bytes[0]];
+    std::size_t opIndex = 0;
+    if (row >= 0 && isa::encodings[row].op == isa::Op::Page) {
+        if (available < 2) {
+            return undefined();
+        }
+        row = tables.page[bytes[0] - 0xF0][bytes[1]];
+        opIndex = 1;
+    }
+    if (row < 0) {
+        return undefined();
+    }
+    const Encoding& e = isa::encodings[row];
+    if (available < e.length) {
+        return undefined();
+    }
+    const uint8_t op = bytes[opIndex];
+    uint32_t raw = 0;
+    for (unsigned k = 0; k < isa::fieldBytes(e); ++k) {
+        raw |= static_cast<uint32_t>(bytes[opIndex + 1 + k]) << (8 * k);
+    }
+    const uint32_t next = address + e.length;
+    const unsigned m = isa::fieldM(op), n = isa::fieldN(op), i = isa::fieldI(op);
+
+    std::vector<Operand> ops;
+    std::string out = e.mnemonic;
+    std::size_t fieldOperand = 2;
+    for (Arg a : {e.src, e.dst}) {
+        if (a == Arg::None) {
+            continue;
+        }
+        Operand o;
+        o.shape = isa::shapeOf(a);
+        std::string t;
+        const int64_t v = isa::fieldValue(a, raw, next);
+        switch (a) {
+        case Arg::Dm:
+            o.reg = m;
+            t = reg('d', m);
+            break;
+        case Arg::Dn:
+            o.reg = n;
+            t = reg('d', n);
+            break;
+        case Arg::Am:
+            o.reg = m;
+            t = reg('a', m);
+            break;
+        case Arg::An:
+            o.reg = n;
+            t = reg('a', n);
+            break;
+        case Arg::Psw:
+            t = "psw";
+            break;
+        case Arg::Mdr:
+            t = "mdr";
+            break;
+        case Arg::IndAn:
+            o.reg = n;
+            t = "(" + reg('a', n) + ")";
+            break;
+        case Arg::IdxDiAn:
+            o.reg = n;
+            o.index = i;
+            t = "(" + reg('d', i) + "," + reg('a', n) + ")";
+            break;
+        case Arg::Disp8An:
+        case Arg::Disp16An:
+        case Arg::Disp24An:
+            o.reg = n;
+            o.value = v;
+            t = "(" + hex(v) + "%," + reg('a', n) + ")";
+            break;
+        case Arg::Abs16:
+        case Arg::Abs24:
+            o.value = v;
+            t = "(" + hex(v) + "%)";
+            break;
+        case Arg::Rel8:
+        case Arg::Rel16:
+        case Arg::Rel24:
+            o.value = v;
+            t = target(v) + "%";
+            break;
+        default:
+            o.value = v;
+            t = hex(v) + "%";
+            break;
+        }
+        if (isa::fieldBytes(a) != 0) {
+            fieldOperand = ops.size();
+        }
+        ops.push_back(o);
+        out += ops.size() == 1 ? " " : ",";
+        out += t;
+    }
+    // Mark the field's width where the assembler would otherwise pick a shorter encoding.
+    std::string suffix;
+    if (fieldOperand < ops.size()) {
+        const Encoding* chosen = Encoder::select(e.mnemonic, ops, address, 0, nullptr);
+        if (chosen != &e) {
+            const Arg fieldArg = isa::fieldBytes(e.src) ? e.src : e.dst;
+            suffix = ":" + std::to_string(isa::fieldBytes(fieldArg) * 8);
+        }
+    }
+    const auto mark = out.find('%');
+    if (mark != std::string::npos) {
+        out.replace(mark, 1, suffix);
+    }
+    *text = out;
+    return e.length;
+}
+
+std::size_t Disassembler::line(const uint8_t* bytes, std::size_t available, uint32_t address,
+                               std::string* out) {
+    std::string text;
+    const std::size_t len = decode(bytes, available, address, &text);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06x:", address);
+    *out = buf;
+    for (std::size_t k = 0; k < len; ++k) {
+        std::snprintf(buf, sizeof buf, " %02x", bytes[k]);
+        *out += buf;
+    }
+    *out += '\t';
+    *out += text;
+    return len;
+}
+
+std::string Disassembler::listing(const uint8_t* bytes, std::size_t size, uint32_t address) {
+    std::string all, one;
+    std::size_t at = 0;
+    while (at < size) {
+        at += line(bytes + at, size - at, static_cast<uint32_t>(address + at), &one);
+        all += one;
+        all += '\n';
+    }
+    return all;
+}
