@@ -27,3 +27,8 @@ foreach(dir ${test_dirs})
   gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endforeach()
+
+# The tool tests run the command-line programs.
+if(TARGET test_isa)
+  add_dependencies(test_isa velmo-as velmo-dis)
+endif()

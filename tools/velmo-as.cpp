@@ -37,12 +37,14 @@ int main(int argc, char** argv) {
         const auto dot = input.rfind('.');
         const auto slash = input.rfind('/');
         const std::string stem =
-            dot != std::string::npos && (slash == std::string::npos || dot > slash) ? input.substr(0, dot)
-                                                                                    : input;
+            dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                ? input.substr(0, dot)
+                : input;
         output = stem + (raw ? ".bin" : ".exf");
     }
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
         std::cerr << output << ": cannot write file\n";

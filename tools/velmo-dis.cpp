@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (bytes.size() < exfHeader) {
-            std::cerr << input << ": truncated .exf header (" << bytes.size() << " of "
-                      << exfHeader << " bytes)\n";
+            std::cerr << input << ": truncated .exf header (" << bytes.size() << " of " << exfHeader
+                      << " bytes)\n";
             return 1;
         }
         org = le32(bytes, 0);

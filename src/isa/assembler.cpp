@@ -34,7 +34,9 @@ std::string lower(std::string_view s) {
 bool identStart(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.';
 }
-bool identChar(char c) { return identStart(c) || std::isdigit(static_cast<unsigned char>(c)); }
+bool identChar(char c) {
+    return identStart(c) || std::isdigit(static_cast<unsigned char>(c));
+}
 
 // d0-d3 / a0-a3: returns 'd' or 'a' and the number, else 0.
 char registerName(std::string_view s, unsigned* number) {
@@ -229,59 +231,82 @@ private:
         }
     }
     bool orExpr(int64_t* v) {
-        return binary(&Expr::xorExpr, {"|"}, [](auto, int64_t* a, int64_t b) { *a |= b; return true; }, v);
+        return binary(
+            &Expr::xorExpr, {"|"},
+            [](auto, int64_t* a, int64_t b) {
+                *a |= b;
+                return true;
+            },
+            v);
     }
     bool xorExpr(int64_t* v) {
-        return binary(&Expr::andExpr, {"^"}, [](auto, int64_t* a, int64_t b) { *a ^= b; return true; }, v);
+        return binary(
+            &Expr::andExpr, {"^"},
+            [](auto, int64_t* a, int64_t b) {
+                *a ^= b;
+                return true;
+            },
+            v);
     }
     bool andExpr(int64_t* v) {
-        return binary(&Expr::shiftExpr, {"&"}, [](auto, int64_t* a, int64_t b) { *a &= b; return true; }, v);
+        return binary(
+            &Expr::shiftExpr, {"&"},
+            [](auto, int64_t* a, int64_t b) {
+                *a &= b;
+                return true;
+            },
+            v);
     }
     bool shiftExpr(int64_t* v) {
-        return binary(&Expr::addExpr, {"<<", ">>"},
-                      [this](std::string_view op, int64_t* a, int64_t b) {
-                          if (b < 0 || b > 63) {
-                              message = "shift count out of range";
-                              return false;
-                          }
-                          *a = op == "<<" ? static_cast<int64_t>(static_cast<uint64_t>(*a) << b)
-                                          : *a >> b;
-                          return true;
-                      },
-                      v);
+        return binary(
+            &Expr::addExpr, {"<<", ">>"},
+            [this](std::string_view op, int64_t* a, int64_t b) {
+                if (b < 0 || b > 63) {
+                    message = "shift count out of range";
+                    return false;
+                }
+                *a = op == "<<" ? static_cast<int64_t>(static_cast<uint64_t>(*a) << b) : *a >> b;
+                return true;
+            },
+            v);
     }
     bool addExpr(int64_t* v) {
-        return binary(&Expr::mulExpr, {"+", "-"},
-                      [](std::string_view op, int64_t* a, int64_t b) {
-                          *a = op == "+" ? static_cast<int64_t>(static_cast<uint64_t>(*a) + static_cast<uint64_t>(b))
-                                         : static_cast<int64_t>(static_cast<uint64_t>(*a) - static_cast<uint64_t>(b));
-                          return true;
-                      },
-                      v);
+        return binary(
+            &Expr::mulExpr, {"+", "-"},
+            [](std::string_view op, int64_t* a, int64_t b) {
+                *a =
+                    op == "+"
+                        ? static_cast<int64_t>(static_cast<uint64_t>(*a) + static_cast<uint64_t>(b))
+                        : static_cast<int64_t>(static_cast<uint64_t>(*a) -
+                                               static_cast<uint64_t>(b));
+                return true;
+            },
+            v);
     }
     bool mulExpr(int64_t* v) {
-        return binary(&Expr::unary, {"*", "/", "%"},
-                      [this](std::string_view op, int64_t* a, int64_t b) {
-                          if (op == "*") {
-                              *a = static_cast<int64_t>(static_cast<uint64_t>(*a) * static_cast<uint64_t>(b));
-                              return true;
-                          }
-                          if (b == 0) {
-                              if (!allKnown) {
-                                  *a = 0; // a forward reference may still be 0 in this pass
-                                  return true;
-                              }
-                              message = "division by zero";
-                              return false;
-                          }
-                          if (*a == INT64_MIN && b == -1) {
-                              message = "value out of range";
-                              return false;
-                          }
-                          *a = op == "/" ? *a / b : *a % b;
-                          return true;
-                      },
-                      v);
+        return binary(
+            &Expr::unary, {"*", "/", "%"},
+            [this](std::string_view op, int64_t* a, int64_t b) {
+                if (op == "*") {
+                    *a = static_cast<int64_t>(static_cast<uint64_t>(*a) * static_cast<uint64_t>(b));
+                    return true;
+                }
+                if (b == 0) {
+                    if (!allKnown) {
+                        *a = 0; // a forward reference may still be 0 in this pass
+                        return true;
+                    }
+                    message = "division by zero";
+                    return false;
+                }
+                if (*a == INT64_MIN && b == -1) {
+                    message = "value out of range";
+                    return false;
+                }
+                *a = op == "/" ? *a / b : *a % b;
+                return true;
+            },
+            v);
     }
     bool unary(int64_t* v) {
         if (eat("-")) {
@@ -347,8 +372,8 @@ private:
             while (pos < s.size() && std::isalnum(static_cast<unsigned char>(s[pos]))) {
                 const char h = static_cast<char>(std::tolower(static_cast<unsigned char>(s[pos])));
                 const int d = std::isdigit(static_cast<unsigned char>(h)) ? h - '0'
-                              : (h >= 'a' && h <= 'f')                  ? h - 'a' + 10
-                                                                        : 99;
+                              : (h >= 'a' && h <= 'f')                    ? h - 'a' + 10
+                                                                          : 99;
                 if (d >= base) {
                     message = "bad number in '" + std::string(trim(s)) + "'";
                     return false;
@@ -836,7 +861,8 @@ bool Assembler::pass(bool final) {
             for (const auto& e : s.args) {
                 if (final && value(e, &v)) {
                     if (v < lo || v > hi) {
-                        error(s.file, s.line, "value out of range for " + std::to_string(s.width) + " byte(s)");
+                        error(s.file, s.line,
+                              "value out of range for " + std::to_string(s.width) + " byte(s)");
                     } else {
                         std::vector<uint8_t> b;
                         for (unsigned k = 0; k < s.width; ++k) {
@@ -866,11 +892,13 @@ bool Assembler::pass(bool final) {
                 break;
             }
             int64_t fill = 0;
-            if (s.args.size() == 2 && final && value(s.args[1], &fill) && (fill < -128 || fill > 255)) {
+            if (s.args.size() == 2 && final && value(s.args[1], &fill) &&
+                (fill < -128 || fill > 255)) {
                 error(s.file, s.line, ".space fill value out of range");
             }
             if (final) {
-                emit(s, here_, std::vector<uint8_t>(static_cast<std::size_t>(v), static_cast<uint8_t>(fill)));
+                emit(s, here_,
+                     std::vector<uint8_t>(static_cast<std::size_t>(v), static_cast<uint8_t>(fill)));
             }
             advance(static_cast<uint64_t>(v));
             break;

@@ -52,8 +52,8 @@ private:
     void reset();
     void readSource(std::string_view text, const std::string& file, const std::string& dir,
                     int depth);
-    void parseLine(std::string_view text, const std::string& file, const std::string& dir,
-                   int line, int depth);
+    void parseLine(std::string_view text, const std::string& file, const std::string& dir, int line,
+                   int depth);
     bool parseOperand(std::string_view text, OperandText* out, std::string* error);
     bool pass(bool final);
     bool eval(std::string_view text, int64_t* out, bool* known, std::string* error) const;

@@ -23,7 +23,8 @@ constexpr Tables buildTables() {
     for (unsigned b = 0; b < 256; ++b) {
         t.first[b] = isa::findEncoding(0, static_cast<uint8_t>(b));
         for (unsigned p = 0; p < 8; ++p) {
-            t.page[p][b] = isa::findEncoding(static_cast<uint8_t>(0xF0 + p), static_cast<uint8_t>(b));
+            t.page[p][b] =
+                isa::findEncoding(static_cast<uint8_t>(0xF0 + p), static_cast<uint8_t>(b));
         }
     }
     return t;
@@ -47,7 +48,9 @@ std::string target(int64_t v) {
     return buf;
 }
 
-std::string reg(char file, unsigned k) { return std::string(1, file) + static_cast<char>('0' + k); }
+std::string reg(char file, unsigned k) {
+    return std::string(1, file) + static_cast<char>('0' + k);
+}
 
 } // namespace
 

@@ -8,9 +8,13 @@ using isa::Shape;
 
 namespace {
 
-Arg argAt(const Encoding& e, std::size_t k) { return k == 0 ? e.src : e.dst; }
+Arg argAt(const Encoding& e, std::size_t k) {
+    return k == 0 ? e.src : e.dst;
+}
 
-unsigned fieldWidthBits(Arg a) { return isa::fieldBytes(a) * 8; }
+unsigned fieldWidthBits(Arg a) {
+    return isa::fieldBytes(a) * 8;
+}
 
 } // namespace
 

@@ -34,8 +34,7 @@ public:
 
 private:
     static bool shapesMatch(const isa::Encoding& e, const std::vector<Operand>& ops);
-    static bool fieldsFit(const isa::Encoding& e, const std::vector<Operand>& ops,
-                          uint8_t* opcode);
-    static bool valueFits(const isa::Encoding& e, const std::vector<Operand>& ops,
-                          uint32_t address, uint32_t* raw);
+    static bool fieldsFit(const isa::Encoding& e, const std::vector<Operand>& ops, uint8_t* opcode);
+    static bool valueFits(const isa::Encoding& e, const std::vector<Operand>& ops, uint32_t address,
+                          uint32_t* raw);
 };

@@ -127,15 +127,15 @@ enum class Cond : uint8_t {
 };
 
 struct Encoding {
-    uint8_t page;     // 0 for the first-byte table, else the page's first byte
-    uint8_t bits;     // the opcode byte (second byte on a page) with its fields cleared
-    uint8_t mask;     // bits of the opcode byte that are fixed
-    bool nEqualsM;    // applies only when field n equals field m
+    uint8_t page;  // 0 for the first-byte table, else the page's first byte
+    uint8_t bits;  // the opcode byte (second byte on a page) with its fields cleared
+    uint8_t mask;  // bits of the opcode byte that are fixed
+    bool nEqualsM; // applies only when field n equals field m
     Op op;
     const char* mnemonic;
-    Arg src, dst;     // operands in the order they are written; None when absent
-    uint8_t length;   // bytes including page prefix and operand field
-    uint8_t cycles;   // fixed charge, waits of data accesses come on top
+    Arg src, dst;      // operands in the order they are written; None when absent
+    uint8_t length;    // bytes including page prefix and operand field
+    uint8_t cycles;    // fixed charge, waits of data accesses come on top
     uint8_t cyclesAlt; // branch taken; JSR (An) served by the ROM entry
     Cond cond = Cond::None;
     bool chargeWaits = true; // false: data accesses cost no wait (JSR d24)
@@ -327,9 +327,15 @@ inline constexpr Encoding encodings[] = {
 
 inline constexpr std::size_t encodingCount = sizeof(encodings) / sizeof(encodings[0]);
 
-inline constexpr unsigned fieldM(uint8_t byte) { return byte & 3u; }
-inline constexpr unsigned fieldN(uint8_t byte) { return (byte >> 2) & 3u; }
-inline constexpr unsigned fieldI(uint8_t byte) { return (byte >> 4) & 3u; }
+inline constexpr unsigned fieldM(uint8_t byte) {
+    return byte & 3u;
+}
+inline constexpr unsigned fieldN(uint8_t byte) {
+    return (byte >> 2) & 3u;
+}
+inline constexpr unsigned fieldI(uint8_t byte) {
+    return (byte >> 4) & 3u;
+}
 
 // Index into `encodings` of the row for `byte` on `page` (0 = first byte), or -1: undefined.
 constexpr int findEncoding(uint8_t page, uint8_t byte) {
@@ -375,11 +381,17 @@ constexpr unsigned fieldBytes(Arg a) {
     }
 }
 
-constexpr unsigned fieldBytes(const Encoding& e) { return fieldBytes(e.src) + fieldBytes(e.dst); }
+constexpr unsigned fieldBytes(const Encoding& e) {
+    return fieldBytes(e.src) + fieldBytes(e.dst);
+}
 
 // Value a field of kind `a` stands for, from its raw little-endian bits.
-constexpr uint32_t sx8(uint32_t v) { return (v & 0x80) ? (v | 0xFFFF00u) : (v & 0xFFu); }
-constexpr uint32_t sx16(uint32_t v) { return (v & 0x8000) ? (v | 0xFF0000u) : (v & 0xFFFFu); }
+constexpr uint32_t sx8(uint32_t v) {
+    return (v & 0x80) ? (v | 0xFFFF00u) : (v & 0xFFu);
+}
+constexpr uint32_t sx16(uint32_t v) {
+    return (v & 0x8000) ? (v | 0xFF0000u) : (v & 0xFFFFu);
+}
 
 // The operand shapes the assembler sees in source text; each Arg belongs to one.
 enum class Shape : uint8_t { None, RegD, RegA, Psw, Mdr, Ind, Index, Disp, Abs, Imm };

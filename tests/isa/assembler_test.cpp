@@ -1,0 +1,180 @@
+#include "isa/assembler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> bytesOf(const std::string& source) {
+    Assembler as;
+    EXPECT_TRUE(as.assembleText(source)) << (as.errors().empty() ? "" : as.errors()[0]);
+    return as.image();
+}
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(Assembler, ShortestEncodingThatHoldsTheValue) {
+    const std::vector<std::pair<std::string, Bytes>> cases = {
+        {"mov 0x7f,d1", {0x85, 0x7F}},
+        {"mov -1,d1", {0x85, 0xFF}},
+        {"mov 0xffffff,d1", {0x85, 0xFF}}, // same register value as -1
+        {"mov 0x80,d1", {0xF9, 0x80, 0x00}},
+        {"mov 0x8000,d1", {0xF4, 0x71, 0x00, 0x80, 0x00}},
+        {"mov 0x8000,a1", {0xDD, 0x00, 0x80}}, // zero-extended imm16
+        {"mov -1,a1", {0xF4, 0x75, 0xFF, 0xFF, 0xFF}},
+        {"cmp 0x8000,a0", {0xF4, 0x7C, 0x00, 0x80, 0x00}},
+        {"cmp -0x8000,a0", {0xEC, 0x00, 0x80}},
+        {"add 1,d0", {0xD4, 0x01}},
+        {"add 0x100,d0", {0xF7, 0x18, 0x00, 0x01}},
+        {"sub 1,d0", {0xF7, 0x1C, 0x01, 0x00}}, // no 8-bit form
+        {"and 0x0f,d0", {0xF5, 0x00, 0x0F}},
+        {"and 0x1ff,d0", {0xF7, 0x00, 0xFF, 0x01}},
+        {"mov d0,(0x7f,a1)", {0x44, 0x7F}},
+        {"mov d0,(-0x80,a1)", {0x44, 0x80}},
+        {"mov d0,(0x80,a1)", {0xF7, 0x84, 0x80, 0x00}},
+        {"mov d0,(0x8000,a1)", {0xF4, 0x04, 0x00, 0x80, 0x00}},
+        {"movb (0x10),d2", {0xF4, 0xC6, 0x10, 0x00, 0x00}}, // only an abs24 form
+        {"movbu (0x10),d2", {0xCE, 0x10, 0x00}},
+        {"mov 5:24,d0", {0xF4, 0x70, 0x05, 0x00, 0x00}},
+        {"mov (2:24,a0),d0", {0xF4, 0x80, 0x02, 0x00, 0x00}},
+        {"mov a2,(d3,a1)", {0xF1, 0xB6}},
+        {"bset d1,(a2)", {0xF0, 0x29}},
+        {"mov d2,psw", {0xF3, 0xD8}},
+        {"ext d3", {0xF3, 0xCD}},
+        {"sub d2,d2", {0xAA}},
+        {"MOV D1,(A0)", {0x01}}, // case does not matter
+    };
+    for (const auto& [text, want] : cases) {
+        EXPECT_EQ(bytesOf(".org 0x1000\n " + text), want) << text;
+    }
+}
+
+TEST(Assembler, BranchesRelaxAcrossForwardReferences) {
+    // The jump grows to 24 bits only when its target moves beyond 16 bits.
+    const auto near = bytesOf(".org 0x8000\n jmp there\n .space 0x100\nthere: rts\n");
+    EXPECT_EQ(Bytes(near.begin(), near.begin() + 3), (Bytes{0xFC, 0x00, 0x01}));
+    const auto far = bytesOf(".org 0x8000\n jmp there\n .space 0x8000\nthere: rts\n");
+    EXPECT_EQ(Bytes(far.begin(), far.begin() + 5), (Bytes{0xF4, 0xE0, 0x00, 0x80, 0x00}));
+    // A backward short branch.
+    EXPECT_EQ(bytesOf(".org 0\nl: nop\n bra l\n"), (Bytes{0xF6, 0xEA, 0xFD}));
+    // A forward reference in an immediate settles on the shortest size.
+    EXPECT_EQ(bytesOf(".org 0\n mov value,d0\n .equ value, 3\n"), (Bytes{0x80, 0x03}));
+}
+
+TEST(Assembler, DirectivesAndExpressions) {
+    Assembler as;
+    ASSERT_TRUE(as.assembleText(".equ base, 0x10\n"
+                                ".org base * 0x100\n"
+                                "start: .byte 1, -1, 'A', (1 << 4) | 2\n"
+                                " .half 0x1234, -2\n"
+                                " .word24 start + 1\n"
+                                " .ascii \"a\\n\"\n"
+                                " .asciz \"b\"\n"
+                                " .align 4\n"
+                                " .space 2, 0xee\n"
+                                "end: .byte end - start, 7 % 4, ~0 & 0xff, 9 / 2 - 1\n"));
+    EXPECT_EQ(as.origin(), 0x1000u);
+    EXPECT_EQ(as.image(), (Bytes{1,   0xFF, 'A', 0x12, 0x34, 0x12, 0xFE, 0xFF, 0x01, 0x10, 0x00,
+                                 'a', '\n', 'b', 0,    0,    0xEE, 0xEE, 0x12, 3,    0xFF, 3}));
+    int64_t v = 0;
+    ASSERT_TRUE(as.symbol("end", &v));
+    EXPECT_EQ(v, 0x1012);
+}
+
+TEST(Assembler, ExfHeaderCarriesLoadAddressAndEntry) {
+    Assembler as;
+    ASSERT_TRUE(as.assembleText(".org 0x9000\n nop\nmain: rts\n"));
+    Bytes exf;
+    ASSERT_TRUE(as.exf("main", &exf));
+    EXPECT_EQ(exf, (Bytes{0x00, 0x90, 0, 0, 0x01, 0x90, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF6, 0xFE}));
+    EXPECT_FALSE(as.exf("start", &exf));
+}
+
+TEST(Assembler, NoOrgMeansOriginZero) {
+    Assembler as;
+    ASSERT_TRUE(as.assembleText("nop\n"));
+    EXPECT_EQ(as.origin(), 0u);
+    EXPECT_EQ(as.image(), Bytes{0xF6});
+}
+
+TEST(Assembler, ErrorsNameFileAndLine) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"nop\n mov d0,", "t.s:2: wrong operands for 'mov'"},
+        {"nop\nfoo d0\n", "t.s:2: unknown instruction 'foo'"},
+        {" .bogus 1\n", "t.s:1: unknown directive '.bogus'"},
+        {" bra nowhere\n", "t.s:1: undefined symbol 'nowhere'"},
+        {" mov 0x1000000,d0\n", "t.s:1: value out of range for 'mov'"},
+        {" mov d0,(-1)\n", "t.s:1: value out of range for 'mov'"},
+        {" and -1,d0\n", "t.s:1: value out of range for 'and'"},
+        {" mov d0,(d1)\n", "t.s:1: '(d1)': a data register cannot address memory"},
+        {" mov d0,(8,d1)\n", "t.s:1: '(8,d1)': the base must be an address register"},
+        {" add d0,psw\n", "t.s:1: wrong operands for 'add'"},
+        {" ext a0\n", "t.s:1: wrong operands for 'ext'"},
+        {" jmp (d0)\n", "t.s:1: '(d0)': a data register cannot address memory"},
+        {" mov 1+,d0\n", "t.s:1: bad expression '1+'"},
+        {" .byte 256\n", "t.s:1: value out of range for 1 byte(s)"},
+        {" .byte 1/0\n", "t.s:1: division by zero"},
+        {" .ascii nope\n", "t.s:1: .ascii needs one quoted string"},
+        {"a: nop\na: nop\n", "t.s:2: duplicate label 'a'"},
+        {"d0: nop\n", "t.s:1: 'd0' cannot be a label"},
+        {" bra far\n .space 200\nfar: nop\n", "t.s:1: value out of range for 'bra'"},
+        {" .org 0x100\n .org 0x80\n nop\n",
+         "t.s:3: output at 0x000080 lies outside 0x000100-0x1200ff"},
+        {" .org 0\n nop\n .org 0\n nop\n", "t.s:4: output overlaps earlier output at 0x000000"},
+        {" .include \"missing.s\"\n", "t.s:1: cannot open 'missing.s'"},
+        {" mov 0x12,d0:16\n", "t.s:1: register 'd0' used as a value"},
+    };
+    for (const auto& [source, message] : cases) {
+        Assembler as;
+        EXPECT_FALSE(as.assembleText(source, "t.s")) << source;
+        ASSERT_FALSE(as.errors().empty()) << source;
+        EXPECT_EQ(as.errors()[0], message) << source;
+        EXPECT_TRUE(as.image().empty());
+    }
+}
+
+class IncludeFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("velmo-as-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir / "sub");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(IncludeFiles, IncludeIsRelativeToTheIncludingFile) {
+    write("main.s", ".org 0x100\n .include \"sub/defs.s\"\nstart: mov value,d0\n");
+    write("sub/defs.s", ".equ value, 0x22\n .include \"more.s\"\n");
+    write("sub/more.s", " nop\n");
+    Assembler as;
+    ASSERT_TRUE(as.assembleFile((dir / "main.s").string()));
+    EXPECT_EQ(as.image(), (Bytes{0xF6, 0x80, 0x22}));
+}
+
+TEST_F(IncludeFiles, SelfIncludeAndErrorsInIncludedFiles) {
+    write("loop.s", " .include \"loop.s\"\n");
+    Assembler as;
+    EXPECT_FALSE(as.assembleFile((dir / "loop.s").string()));
+    ASSERT_FALSE(as.errors().empty());
+    EXPECT_NE(as.errors()[0].find("nested too deeply"), std::string::npos);
+
+    write("a.s", " nop\n .include \"b.s\"\n");
+    write("b.s", " nop\n bogus\n");
+    Assembler as2;
+    EXPECT_FALSE(as2.assembleFile((dir / "a.s").string()));
+    ASSERT_FALSE(as2.errors().empty());
+    EXPECT_EQ(as2.errors()[0], (dir / "b.s").string() + ":2: unknown instruction 'bogus'");
+}
+
+} // namespace
