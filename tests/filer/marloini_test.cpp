@@ -13,6 +13,10 @@ struct LineCase {
     const char* executable; // expected answer, null for none
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class MarloIniLine : public testing::TestWithParam<LineCase> {};
 
 TEST_P(MarloIniLine, DefinesOrIgnores) {
