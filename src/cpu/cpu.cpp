@@ -1,10 +1,13 @@
 #include "cpu/cpu.h"
 
+#include "option/option.h"
+
 #include <cassert>
 
 Cpu::Cpu(unsigned long start, unsigned long stack, std::unique_ptr<Interruption> interruption,
          MemoryForCpu* memory)
-    : memory(memory), interruption(std::move(interruption)) {
+    : memory(memory), interruption(std::move(interruption)),
+      enableCpuTimer(option->get_enable_cpu_timer()) {
     assert(memory != nullptr && "cpu/cpu");
     registers.pc = static_cast<uint32_t>(start);
     registers.a3 = static_cast<uint32_t>(stack - 4) & 0xFFFFFF;

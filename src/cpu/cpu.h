@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cpu/cpuobserver.h"
 #include "cpu/register.h"
 #include "memory/memorycpu.h"
 #include "tavsys/interruption.h"
@@ -20,6 +21,24 @@ public:
 
     // The register text of the fault reports (Register::textSize bytes).
     void convRegsToString(char* buffer) const;
+
+    // mncore: one instruction per call; the result is the cycle budget left after it.
+    // emulate() re-raises an address-only odd-access fault with this CPU's registers.
+    int emulate();
+    int emulate_core();
+    // cycles = -1 and UndefinedInstructionException.
+    [[noreturn]] void undefined_instruction();
+    // Advances the on-chip timers in device RAM by elapsed CPU cycles.
+    void mn10200_cpu_timer(int elapsed);
+    // Clears the half tick the timers carry between instructions (process-wide).
+    static void resetCpuTimer() { odd = false; }
+
+    // Read from the option store at construction; the store does not change while a program
+    // runs.
+    bool getEnableCpuTimer() const { return enableCpuTimer; }
+    void setEnableCpuTimer(bool on) { enableCpuTimer = on; }
+    // Called before every instruction when set (trace, debugger); not owned.
+    void setObserver(CpuObserver* o) { observer = o; }
 
     // Wait charge of one data access of size bytes at address.
     void decrementCycleForMemoryAccess(unsigned long address, int size) {
@@ -54,6 +73,19 @@ public:
     Register registers;
 
 private:
+    bool enableCpuTimer = false;
+    CpuObserver* observer = nullptr;
+
+    // On-chip timer registers in device RAM, bound on first use; the half tick is shared by
+    // every CPU of the process.
+    static unsigned char* tm_count;
+    static unsigned char* tm_base;
+    static unsigned char* tm_mode;
+    static unsigned char* ps_count;
+    static unsigned char* ps_base;
+    static unsigned char* ps_mode;
+    static bool odd;
+
     uint32_t carryIn() const { return (registers.psw >> 2) & 1; }
     uint32_t addWithFlags(uint32_t a, uint32_t b, uint32_t cin);
     uint32_t subWithFlags(uint32_t a, uint32_t b, uint32_t cin);

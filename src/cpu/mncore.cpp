@@ -1,0 +1,493 @@
+// The interpreter: one handler per opcode byte of every table, generated at compile time from
+// the instruction-set description, so each handler's length and fixed charge are constants
+// taken from the same rows the assembler and the disassembler use.
+#include "cpu/cpu.h"
+
+#include "isa/isa.h"
+#include "main/throwable.h"
+#include "memory/memory.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+using isa::Arg;
+using isa::Cond;
+using isa::Op;
+using Handler = void (*)(Cpu&);
+
+constexpr int W(uint32_t address, int size) {
+    return MemoryForCpu::waitCycles(address, size);
+}
+
+template <unsigned K> uint32_t& dreg(Register& r) {
+    if constexpr (K == 0) {
+        return r.d0;
+    } else if constexpr (K == 1) {
+        return r.d1;
+    } else if constexpr (K == 2) {
+        return r.d2;
+    } else {
+        return r.d3;
+    }
+}
+
+template <unsigned K> uint32_t& areg(Register& r) {
+    if constexpr (K == 0) {
+        return r.a0;
+    } else if constexpr (K == 1) {
+        return r.a1;
+    } else if constexpr (K == 2) {
+        return r.a2;
+    } else {
+        return r.a3;
+    }
+}
+
+// The register an operand of kind A names in opcode byte B.
+template <Arg A, unsigned B> uint32_t& reg(Register& r) {
+    if constexpr (A == Arg::Dm) {
+        return dreg<B & 3>(r);
+    } else if constexpr (A == Arg::Dn) {
+        return dreg<(B >> 2) & 3>(r);
+    } else if constexpr (A == Arg::Am) {
+        return areg<B & 3>(r);
+    } else {
+        static_assert(A == Arg::An);
+        return areg<(B >> 2) & 3>(r);
+    }
+}
+
+constexpr bool isRegister(Arg a) {
+    return a == Arg::Dm || a == Arg::Dn || a == Arg::Am || a == Arg::An;
+}
+
+// Value of a source operand: a register or the extended immediate.
+template <Arg A, unsigned B> uint32_t value(Register& r, uint32_t raw) {
+    if constexpr (isRegister(A)) {
+        return reg<A, B>(r);
+    } else if constexpr (A == Arg::ImmS8) {
+        return isa::sx8(raw);
+    } else if constexpr (A == Arg::ImmS16) {
+        return isa::sx16(raw);
+    } else {
+        return raw; // zero-extended 8/16 bits, or 24 bits as they are
+    }
+}
+
+// Effective address of a memory operand; sums are 32-bit and not reduced to 24 bits.
+template <Arg A, unsigned B> uint32_t ea(Register& r, uint32_t raw) {
+    constexpr unsigned n = (B >> 2) & 3, i = (B >> 4) & 3;
+    if constexpr (A == Arg::IndAn) {
+        return areg<n>(r);
+    } else if constexpr (A == Arg::IdxDiAn) {
+        return areg<n>(r) + dreg<i>(r);
+    } else if constexpr (A == Arg::Disp8An) {
+        return areg<n>(r) + static_cast<uint32_t>(static_cast<int8_t>(raw));
+    } else if constexpr (A == Arg::Disp16An) {
+        return areg<n>(r) + static_cast<uint32_t>(static_cast<int16_t>(raw));
+    } else if constexpr (A == Arg::Disp24An) {
+        return areg<n>(r) + ((raw ^ 0x800000u) - 0x800000u);
+    } else {
+        static_assert(A == Arg::Abs16 || A == Arg::Abs24);
+        return raw;
+    }
+}
+
+template <Cond C> bool taken(uint16_t psw) {
+    const bool z = psw & Register::ZF, n = psw & Register::NF, c = psw & Register::CF,
+               v = psw & Register::VF;
+    const bool zx = psw & Register::ZX, nx = psw & Register::NX, cx = psw & Register::CX,
+               vx = psw & Register::VX;
+    switch (C) {
+    case Cond::Lt:
+        return n != v;
+    case Cond::Gt:
+        return !z && n == v;
+    case Cond::Ge:
+        return n == v;
+    case Cond::Le:
+        return z || n != v;
+    case Cond::Cs:
+        return c;
+    case Cond::Hi:
+        return !c && !z;
+    case Cond::Cc:
+        return !c;
+    case Cond::Ls:
+        return c || z;
+    case Cond::Eq:
+        return z;
+    case Cond::Ne:
+        return !z;
+    case Cond::Always:
+        return true;
+    case Cond::Ltx:
+        return nx != vx;
+    case Cond::Gtx:
+        return !zx && nx == vx;
+    case Cond::Gex:
+        return nx == vx;
+    case Cond::Lex:
+        return zx || nx != vx;
+    case Cond::Csx:
+        return cx;
+    case Cond::Hix:
+        return !cx && !zx;
+    case Cond::Ccx:
+        return !cx;
+    case Cond::Lsx:
+        return cx || zx;
+    case Cond::Eqx:
+        return zx;
+    case Cond::Nex:
+        return !zx;
+    case Cond::Vcx:
+        return !vx;
+    case Cond::Vsx:
+        return vx;
+    case Cond::Ncx:
+        return !nx;
+    case Cond::Nsx:
+        return nx;
+    case Cond::Vc:
+        return !v;
+    case Cond::Vs:
+        return v;
+    case Cond::Nc:
+        return !n;
+    case Cond::Ns:
+        return n;
+    default:
+        return false;
+    }
+}
+
+template <uint8_t Page> struct Table;
+
+template <uint8_t Page, unsigned B> void exec(Cpu& cpu) {
+    constexpr int row = isa::findEncoding(Page, static_cast<uint8_t>(B));
+    if constexpr (row < 0) {
+        cpu.undefined_instruction();
+    } else {
+        constexpr isa::Encoding E = isa::encodings[row];
+        constexpr unsigned fieldBytes = isa::fieldBytes(E);
+        Register& r = cpu.registers;
+        MemoryForCpu& mem = *cpu.memory;
+
+        if constexpr (E.op == Op::Page) {
+            // The second byte is fetched without a charge.
+            const uint32_t pc = r.pc;
+            r.pc = pc + 1;
+            Table<B>::handlers[mem.readMemory8(pc)](cpu);
+            return;
+        } else {
+            const uint32_t pc = r.pc;
+            const uint32_t next = pc + fieldBytes;
+            // A not-taken branch skips its displacement without reading it.
+            if constexpr (E.op == Op::Branch) {
+                if (taken<E.cond>(r.psw)) {
+                    r.pc = next + static_cast<uint32_t>(static_cast<int8_t>(mem.readMemory8(pc)));
+                    cpu.cycles -= E.cyclesAlt;
+                } else {
+                    r.pc = next;
+                    cpu.cycles -= E.cycles;
+                }
+                return;
+            }
+            uint32_t raw = 0;
+            if constexpr (fieldBytes == 1) {
+                raw = static_cast<uint32_t>(mem.readMemory8(pc));
+            } else if constexpr (fieldBytes == 2) {
+                raw = static_cast<uint32_t>(mem.readMemory16(pc));
+            } else if constexpr (fieldBytes == 3) {
+                raw = static_cast<uint32_t>(mem.readMemory24(pc));
+            }
+            r.pc = next;
+            int charge = E.cycles;
+
+            if constexpr (E.op == Op::Load8s || E.op == Op::Load8u || E.op == Op::Load16s ||
+                          E.op == Op::Load24) {
+                const uint32_t a = ea<E.src, B>(r, raw);
+                uint32_t& d = reg<E.dst, B>(r);
+                if constexpr (E.op == Op::Load8s) {
+                    d = static_cast<uint32_t>(mem.read8_se(a));
+                    charge += W(a, 1);
+                } else if constexpr (E.op == Op::Load8u) {
+                    d = static_cast<uint32_t>(mem.read8_0e(a));
+                    charge += W(a, 1);
+                } else if constexpr (E.op == Op::Load16s) {
+                    d = static_cast<uint32_t>(mem.read16_se(a));
+                    charge += W(a, 2);
+                } else {
+                    d = static_cast<uint32_t>(mem.read24(a));
+                    charge += W(a, 3);
+                }
+            } else if constexpr (E.op == Op::Store8 || E.op == Op::Store16 || E.op == Op::Store24) {
+                const uint32_t a = ea<E.dst, B>(r, raw);
+                const uint32_t s = reg<E.src, B>(r);
+                if constexpr (E.op == Op::Store8) {
+                    mem.write8(a, s);
+                    charge += W(a, 1);
+                } else if constexpr (E.op == Op::Store16) {
+                    mem.write16(a, s);
+                    charge += W(a, 2);
+                } else {
+                    mem.write24(a, s);
+                    charge += W(a, 3);
+                }
+            } else if constexpr (E.op == Op::MovImm || E.op == Op::MovReg) {
+                reg<E.dst, B>(r) = value<E.src, B>(r, raw);
+            } else if constexpr (E.op == Op::MovToMdr) {
+                r.mdr = static_cast<uint16_t>(reg<E.src, B>(r));
+            } else if constexpr (E.op == Op::MovFromMdr) {
+                reg<E.dst, B>(r) = r.mdr;
+            } else if constexpr (E.op == Op::MovToPsw) {
+                r.psw = static_cast<uint16_t>(reg<E.src, B>(r));
+            } else if constexpr (E.op == Op::MovFromPsw) {
+                reg<E.dst, B>(r) = r.psw;
+            } else if constexpr (E.op == Op::Ext) {
+                r.mdr = static_cast<uint16_t>(cpu.ext(reg<E.src, B>(r)));
+            } else if constexpr (E.op == Op::Extx) {
+                uint32_t& d = reg<E.src, B>(r);
+                d = isa::sx16(d & 0xFFFF);
+            } else if constexpr (E.op == Op::Extxu) {
+                reg<E.src, B>(r) &= 0xFFFF;
+            } else if constexpr (E.op == Op::Extxb) {
+                uint32_t& d = reg<E.src, B>(r);
+                d = isa::sx8(d & 0xFF);
+            } else if constexpr (E.op == Op::Extxbu) {
+                reg<E.src, B>(r) &= 0xFF;
+            } else if constexpr (E.op == Op::Add) {
+                uint32_t& d = reg<E.dst, B>(r);
+                d = cpu.add(d, value<E.src, B>(r, raw));
+            } else if constexpr (E.op == Op::Addc) {
+                uint32_t& d = reg<E.dst, B>(r);
+                d = cpu.addc(d, value<E.src, B>(r, raw));
+            } else if constexpr (E.op == Op::AddNf) {
+                uint32_t& d = reg<E.dst, B>(r);
+                d = cpu.addnf(d, value<E.src, B>(r, raw));
+            } else if constexpr (E.op == Op::Sub) {
+                uint32_t& d = reg<E.dst, B>(r);
+                d = cpu.sub(d, value<E.src, B>(r, raw));
+            } else if constexpr (E.op == Op::Subc) {
+                uint32_t& d = reg<E.dst, B>(r);
+                d = cpu.subc(d, value<E.src, B>(r, raw));
+            } else if constexpr (E.op == Op::SubSelf) {
+                reg<E.dst, B>(r) = 0;
+                r.psw = static_cast<uint16_t>((r.psw & 0xFF00) | Register::ZF | Register::ZX);
+            } else if constexpr (E.op == Op::Cmp) {
+                cpu.sub(reg<E.dst, B>(r), value<E.src, B>(r, raw));
+            } else if constexpr (E.op == Op::And) {
+                uint32_t& d = reg<E.dst, B>(r);
+                d = cpu._and(d, value<E.src, B>(r, raw) | 0xFF0000);
+            } else if constexpr (E.op == Op::Or) {
+                uint32_t& d = reg<E.dst, B>(r);
+                d = cpu._or(d, value<E.src, B>(r, raw) & 0xFFFF);
+            } else if constexpr (E.op == Op::Xor) {
+                uint32_t& d = reg<E.dst, B>(r);
+                d = cpu._xor(d, value<E.src, B>(r, raw) & 0xFFFF);
+            } else if constexpr (E.op == Op::Btst) {
+                cpu._and(reg<E.dst, B>(r), value<E.src, B>(r, raw));
+            } else if constexpr (E.op == Op::Not) {
+                uint32_t& d = reg<E.src, B>(r);
+                d = cpu._not(d);
+            } else if constexpr (E.op == Op::AndPsw) {
+                r.psw = static_cast<uint16_t>(r.psw & raw);
+            } else if constexpr (E.op == Op::OrPsw) {
+                r.psw = static_cast<uint16_t>(r.psw | raw);
+            } else if constexpr (E.op == Op::Rol || E.op == Op::Ror || E.op == Op::Asr ||
+                                 E.op == Op::Lsr) {
+                uint32_t& d = reg<E.src, B>(r);
+                if constexpr (E.op == Op::Rol) {
+                    d = cpu.rol(d);
+                } else if constexpr (E.op == Op::Ror) {
+                    d = cpu.ror(d);
+                } else if constexpr (E.op == Op::Asr) {
+                    d = cpu.asr(d);
+                } else {
+                    d = cpu.lsr(d);
+                }
+            } else if constexpr (E.op == Op::Mul) {
+                uint32_t& d = reg<E.dst, B>(r);
+                d = cpu.mul(d, reg<E.src, B>(r));
+            } else if constexpr (E.op == Op::Mulu) {
+                uint32_t& d = reg<E.dst, B>(r);
+                d = cpu.mulu(d, reg<E.src, B>(r));
+            } else if constexpr (E.op == Op::Divu) {
+                uint32_t& d = reg<E.dst, B>(r);
+                d = cpu.divu(d, reg<E.src, B>(r));
+            } else if constexpr (E.op == Op::Bset || E.op == Op::Bclr) {
+                const uint32_t a = ea<E.dst, B>(r, raw);
+                if constexpr (E.op == Op::Bset) {
+                    cpu.bset(reg<E.src, B>(r), a);
+                } else {
+                    cpu.bclr(reg<E.src, B>(r), a);
+                }
+                charge += 2 * W(a, 1);
+            } else if constexpr (E.op == Op::Jmp) {
+                r.pc = next + (fieldBytes == 2 ? static_cast<uint32_t>(static_cast<int16_t>(raw))
+                                               : (raw ^ 0x800000u) - 0x800000u);
+            } else if constexpr (E.op == Op::JmpReg) {
+                r.pc = ea<E.src, B>(r, raw);
+            } else if constexpr (E.op == Op::Jsr) {
+                r.a3 = (r.a3 - 4) & 0xFFFFFF;
+                mem.write24(r.a3, next);
+                if constexpr (E.chargeWaits) {
+                    charge += W(r.a3, 3);
+                }
+                r.pc = next + (fieldBytes == 2 ? static_cast<uint32_t>(static_cast<int16_t>(raw))
+                                               : (raw ^ 0x800000u) - 0x800000u);
+            } else if constexpr (E.op == Op::JsrReg) {
+                uint32_t& target = areg<(B >> 2) & 3>(r);
+                int result = 0;
+                if (cpu.interruption) {
+                    unsigned long t = target;
+                    result = cpu.interruption->execSystemCall(&r, &t);
+                    if (t != target) {
+                        target = static_cast<uint32_t>(t) & 0xFFFFFF;
+                    }
+                }
+                if (result == 1) {
+                    // The ROM service returned: restore the register the caller pushed.
+                    target = static_cast<uint32_t>(mem.read24(r.a3));
+                    r.a3 = (r.a3 + 4) & 0xFFFFFF;
+                    charge = E.cyclesAlt;
+                } else if (result == 2) {
+                    charge = 0; // a system call was served; pc is wherever it left it
+                } else {
+                    r.a3 = (r.a3 - 4) & 0xFFFFFF;
+                    mem.write24(r.a3, r.pc);
+                    charge += W(r.a3, 3);
+                    r.pc = target;
+                }
+            } else if constexpr (E.op == Op::Rts) {
+                const uint32_t sp = r.a3;
+                r.pc = static_cast<uint32_t>(mem.read24(sp));
+                r.a3 = (sp + 4) & 0xFFFFFF;
+                charge += W(sp, 3);
+            } else if constexpr (E.op == Op::Rti) {
+                const uint32_t sp = r.a3;
+                // psw comes straight from device RAM, without the CPU view.
+                r.psw = static_cast<uint16_t>(mem.readMemory16(sp));
+                r.pc = static_cast<uint32_t>(mem.read24(sp + 2));
+                r.a3 = (sp + 6) & 0xFFFFFF;
+                charge += W(sp, 2) + W(sp + 2, 3);
+            } else {
+                static_assert(E.op == Op::Nop || E.op == Op::Branch);
+            }
+            cpu.cycles -= charge;
+        }
+    }
+}
+
+template <uint8_t Page, std::size_t... I>
+constexpr std::array<Handler, 256> makeTable(std::index_sequence<I...>) {
+    return {&exec<Page, static_cast<unsigned>(I)>...};
+}
+
+template <uint8_t Page> struct Table {
+    static constexpr std::array<Handler, 256> handlers =
+        makeTable<Page>(std::make_index_sequence<256>{});
+};
+
+} // namespace
+
+unsigned char* Cpu::tm_count = nullptr;
+unsigned char* Cpu::tm_base = nullptr;
+unsigned char* Cpu::tm_mode = nullptr;
+unsigned char* Cpu::ps_count = nullptr;
+unsigned char* Cpu::ps_base = nullptr;
+unsigned char* Cpu::ps_mode = nullptr;
+bool Cpu::odd = false;
+
+int Cpu::emulate_core() {
+    if (observer) [[unlikely]] {
+        observer->beforeInstruction(*this);
+    }
+    const int32_t before = cycles;
+    const uint32_t pc = registers.pc;
+    cycles -= MemoryForCpu::waitCycles(pc, 1);
+    registers.pc = pc + 1;
+    Table<0>::handlers[memory->readMemory8(pc)](*this);
+    if (enableCpuTimer) [[unlikely]] {
+        mn10200_cpu_timer(before - cycles);
+    }
+    return cycles;
+}
+
+int Cpu::emulate() {
+    try {
+        return emulate_core();
+    } catch (const OddAccessException& e) {
+        if (e.getRegisters() != nullptr) {
+            throw;
+        }
+        throw OddAccessException(&registers, e.getEffectiveAddress());
+    }
+}
+
+void Cpu::undefined_instruction() {
+    cycles = -1;
+    throw UndefinedInstructionException(&registers);
+}
+
+void Cpu::mn10200_cpu_timer(int elapsed) {
+    if (tm_count == nullptr) {
+        tm_count = Memory::getMemoryPointer(0xFE00);
+        tm_base = Memory::getMemoryPointer(0xFE10);
+        tm_mode = Memory::getMemoryPointer(0xFE20);
+        ps_count = Memory::getMemoryPointer(0xFE0A);
+        ps_base = Memory::getMemoryPointer(0xFE1A);
+        ps_mode = Memory::getMemoryPointer(0xFE2A);
+    }
+    if (elapsed <= 0) {
+        return; // a service may have raised the budget; time does not run backwards
+    }
+    const auto e = static_cast<unsigned>(elapsed);
+    // A base of 0 would divide by zero: such a unit stands still.
+    for (int p = 0; p < 2; ++p) {
+        const unsigned base = ps_base[p];
+        if ((ps_mode[4 * p] & 0x80) == 0 || base == 0) {
+            continue;
+        }
+        const unsigned rest = e % base;
+        const unsigned count = ps_count[p];
+        ps_count[p] =
+            static_cast<unsigned char>(count > rest ? count - rest : base - (rest - count));
+    }
+    unsigned underflows = 0;
+    if ((tm_mode[0] & 0x83) == 0x80) {
+        unsigned ticks = e / 2;
+        if (e & 1) {
+            if (odd) {
+                ++ticks;
+                odd = false;
+            } else {
+                odd = true;
+            }
+        }
+        const unsigned base = tm_base[0];
+        if (base != 0) {
+            underflows = ticks / base;
+            const unsigned rest = ticks % base;
+            unsigned count = tm_count[0];
+            if (count >= rest) {
+                count -= rest;
+            } else {
+                ++underflows;
+                count = base - (rest - count);
+            }
+            tm_count[0] = static_cast<unsigned char>(count);
+        }
+    }
+    if ((tm_mode[4] & 0x83) == 0x81 && underflows > 0 && tm_base[1] != 0) {
+        const unsigned base = tm_base[1];
+        const unsigned rest = underflows % base;
+        const unsigned count = tm_count[1];
+        tm_count[1] =
+            static_cast<unsigned char>(count >= rest ? count - rest : base - (rest - count));
+    }
+}
