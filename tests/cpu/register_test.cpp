@@ -37,7 +37,8 @@ TEST(RegisterText, LongestTextFitsTheBuffer) {
     char text[Register::textSize];
     r.toString(text);
     EXPECT_LT(std::strlen(text), Register::textSize);
-    EXPECT_NE(std::string(text).find("vx:1 cx:1 nx:1 zx:1 vf:1 cf:1 nf:1 zf:1\n"), std::string::npos);
+    EXPECT_NE(std::string(text).find("vx:1 cx:1 nx:1 zx:1 vf:1 cf:1 nf:1 zf:1\n"),
+              std::string::npos);
     EXPECT_NE(std::string(text).find("pc:0xffffffff \n"), std::string::npos);
 }
 

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "cpu/cpu.h"
+#include "isa/assembler.h"
+#include "main/throwable.h"
+#include "memory/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Stands in for the thread's dispatcher: records every offered call and answers with a fixed
+// result, optionally changing the registers as a service would.
+class RecordingInterruption : public Interruption {
+public:
+    struct Call {
+        uint32_t target;
+        Register registers;
+    };
+    struct Log {
+        std::vector<Call> calls;
+        int result = 0;
+        std::function<void(Register*)> service;
+    };
+
+    explicit RecordingInterruption(Log* log) : log(log) {}
+    int execSystemCall(Register* regs, unsigned long* target) override {
+        log->calls.push_back({static_cast<uint32_t>(*target), *regs});
+        if (log->service) {
+            log->service(regs);
+        }
+        return log->result;
+    }
+
+private:
+    Log* log;
+};
+
+// A CPU at 0x8000 (fast memory) with its stack at 0x7000, running assembled snippets.
+class CpuFixture : public ::testing::Test {
+protected:
+    static constexpr uint32_t org = 0x8000;
+
+    void SetUp() override {
+        std::memset(Memory::main_memory, 0, Memory::size);
+        Cpu::resetCpuTimer();
+        log = RecordingInterruption::Log{};
+        cpu = std::make_unique<Cpu>(org, 0x7000, std::make_unique<RecordingInterruption>(&log),
+                                    &memory);
+        cpu->setEnableCpuTimer(false);
+    }
+    void TearDown() override { std::memset(Memory::main_memory, 0, Memory::size); }
+
+    // Assembles source at `at` into device RAM; returns its size.
+    std::size_t load(const std::string& source, uint32_t at = org) {
+        Assembler as;
+        const bool ok = as.assembleText(".org " + std::to_string(at) + "\n" + source + "\n");
+        EXPECT_TRUE(ok) << source << (as.errors().empty() ? "" : "\n" + as.errors()[0]);
+        std::memcpy(Memory::main_memory + at, as.image().data(), as.image().size());
+        return as.image().size();
+    }
+
+    // Runs one instruction; returns the cycles it cost.
+    int step() {
+        cpu->cycles = 1000;
+        cpu->emulate();
+        return 1000 - cpu->cycles;
+    }
+
+    static unsigned char* ram() { return Memory::main_memory; }
+    static uint32_t ram24(uint32_t a) {
+        return ram()[a] | ram()[a + 1] << 8 | static_cast<uint32_t>(ram()[a + 2]) << 16;
+    }
+    static void put24(uint32_t a, uint32_t v) {
+        ram()[a] = static_cast<uint8_t>(v);
+        ram()[a + 1] = static_cast<uint8_t>(v >> 8);
+        ram()[a + 2] = static_cast<uint8_t>(v >> 16);
+    }
+
+    MemoryForCpu memory{nullptr, nullptr, nullptr};
+    RecordingInterruption::Log log;
+    std::unique_ptr<Cpu> cpu;
+};

@@ -1,0 +1,305 @@
+#include "cpufixture.h"
+
+#include <vector>
+
+namespace {
+
+class Traps : public CpuFixture {};
+
+TEST_F(Traps, UndefinedInstructions) {
+    struct U {
+        std::vector<uint8_t> bytes;
+        uint32_t pc;
+    };
+    for (const U& u : std::vector<U>{{{0xFF}, org + 1},
+                                     {{0xF3, 0xFF}, org + 2},
+                                     {{0xF2, 0xA0}, org + 2},
+                                     {{0xF0, 0x10}, org + 2},
+                                     {{0xF4, 0xE2}, org + 2},
+                                     {{0xF5, 0x40}, org + 2},
+                                     {{0xF7, 0xE0}, org + 2}}) {
+        SetUp();
+        std::copy(u.bytes.begin(), u.bytes.end(), ram() + org);
+        cpu->cycles = 100;
+        try {
+            cpu->emulate();
+            ADD_FAILURE() << "no fault for 0x" << std::hex << int(u.bytes[0]);
+        } catch (const UndefinedInstructionException& e) {
+            EXPECT_EQ(e.getRegisters(), &cpu->registers);
+        }
+        EXPECT_EQ(cpu->cycles, -1);
+        EXPECT_EQ(cpu->registers.pc, u.pc);
+    }
+}
+
+TEST_F(Traps, OddAccessCarriesTheRegisters) {
+    memory.setWarnOddAccess(true);
+    load("mov d0,(a0)");
+    cpu->registers.a0 = 0x2001;
+    cpu->registers.d0 = 0x1234;
+    try {
+        step();
+        FAIL() << "no fault";
+    } catch (const OddAccessException& e) {
+        EXPECT_EQ(e.getRegisters(), &cpu->registers);
+        EXPECT_EQ(e.getEffectiveAddress(), 0x2001u);
+    }
+    EXPECT_EQ(ram()[0x2001], 0); // nothing written
+    EXPECT_EQ(cpu->registers.pc, org + 1);
+
+    // A call whose stack slot is odd fails with a3 already lowered and pc after the call.
+    SetUp();
+    memory.setWarnOddAccess(true);
+    load("jsr 0x9000");
+    cpu->registers.a3 = 0x7001;
+    EXPECT_THROW(step(), OddAccessException);
+    EXPECT_EQ(cpu->registers.a3, 0x6FFDu);
+    EXPECT_EQ(cpu->registers.pc, org + 3);
+
+    // Byte accesses are never refused; with the check off odd words go through.
+    SetUp();
+    memory.setWarnOddAccess(true);
+    load("movb d0,(a0)");
+    cpu->registers.a0 = 0x2001;
+    cpu->registers.d0 = 0x12;
+    EXPECT_NO_THROW(step());
+    SetUp();
+    memory.setWarnOddAccess(false);
+    load("mov d0,(a0)");
+    cpu->registers.a0 = 0x2001;
+    cpu->registers.d0 = 0x1234;
+    EXPECT_NO_THROW(step());
+    EXPECT_EQ(ram24(0x2000), 0x123400u);
+}
+
+TEST_F(Traps, JsrThroughRegisterOffersTheCallFirst) {
+    // Result 0: an ordinary call.
+    load("jsr (a1)");
+    cpu->registers.a1 = 0x9000;
+    cpu->registers.a3 = 0x7000;
+    log.result = 0;
+    EXPECT_EQ(step(), 1 + 3 + 2);
+    ASSERT_EQ(log.calls.size(), 1u);
+    EXPECT_EQ(log.calls[0].target, 0x9000u);
+    EXPECT_EQ(log.calls[0].registers.pc, org + 2); // pc already after the call
+    EXPECT_EQ(log.calls[0].registers.a3, 0x7000u);
+    EXPECT_EQ(cpu->registers.pc, 0x9000u);
+    EXPECT_EQ(cpu->registers.a3, 0x6FFCu);
+    EXPECT_EQ(ram24(0x6FFC), org + 2);
+
+    // Result 1: the ROM entry was served; the pushed register comes back from the stack.
+    SetUp();
+    load("jsr (a1)");
+    cpu->registers.a1 = 0x080200;
+    cpu->registers.a3 = 0x6FFC;
+    put24(0x6FFC, 0x123456);
+    log.result = 1;
+    log.service = [](Register* r) { r->d0 = 0x77; };
+    EXPECT_EQ(step(), 1 + 5);
+    EXPECT_EQ(cpu->registers.a1, 0x123456u);
+    EXPECT_EQ(cpu->registers.a3, 0x7000u);
+    EXPECT_EQ(cpu->registers.d0, 0x77u);
+    EXPECT_EQ(cpu->registers.pc, org + 2);
+
+    // Result 1 through a3 itself: a3 = the stacked value + 4.
+    SetUp();
+    load("jsr (a3)");
+    cpu->registers.a3 = 0x6FFC;
+    put24(0x6FFC, 0x5000);
+    log.result = 1;
+    step();
+    EXPECT_EQ(cpu->registers.a3, 0x5004u);
+
+    // Result 2: a system call was served; nothing more, no further charge.
+    SetUp();
+    load("jsr (a0)");
+    cpu->registers.a0 = 0x120;
+    cpu->registers.a3 = 0x7000;
+    log.result = 2;
+    log.service = [](Register* r) { r->pc = 0xA000; };
+    EXPECT_EQ(step(), 1);
+    EXPECT_EQ(cpu->registers.pc, 0xA000u);
+    EXPECT_EQ(cpu->registers.a3, 0x7000u);
+
+    // Only jsr (An) is offered: jmp (An) and jsr d16 are not.
+    SetUp();
+    load("jmp (a0)");
+    cpu->registers.a0 = 0x080200;
+    step();
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_EQ(cpu->registers.pc, 0x080200u);
+}
+
+TEST_F(Traps, JsrThroughRegisterWithoutDispatcherIsAPlainCall) {
+    Cpu bare(org, 0x7000, nullptr, &memory);
+    load("jsr (a2)");
+    bare.registers.a2 = 0x9000;
+    bare.cycles = 10;
+    bare.emulate();
+    EXPECT_EQ(bare.registers.pc, 0x9000u);
+    EXPECT_EQ(bare.cycles, 10 - 6);
+}
+
+TEST_F(Traps, ServiceFaultsPassThrough) {
+    load("jsr (a0)");
+    cpu->registers.a0 = 0x100;
+    log.service = [](Register*) { throw MemoryBoundaryException(); };
+    EXPECT_THROW(step(), MemoryBoundaryException);
+}
+
+TEST_F(Traps, ProgramCounterIsNotReducedTo24Bits) {
+    // jmp d16 of -0x8000 from 0x8000 lands at 3.
+    load("jmp 3");
+    step();
+    EXPECT_EQ(cpu->registers.pc, 3u);
+    // Beyond device RAM, zeros are fetched: mov d0,(a0) again and again.
+    cpu->registers.pc = 0xFFFFFFFF;
+    cpu->registers.a0 = 0x2000;
+    cpu->registers.d0 = 0x4455;
+    EXPECT_EQ(step(), 2 + 1);
+    EXPECT_EQ(cpu->registers.pc, 0u); // 32-bit wrap, not 24-bit
+    EXPECT_EQ(ram24(0x2000), 0x4455u);
+}
+
+class Observer : public CpuObserver {
+public:
+    void beforeInstruction(const Cpu& cpu) override { seen.push_back(cpu.registers.pc); }
+    std::vector<uint32_t> seen;
+};
+
+TEST_F(Traps, ObserverSeesEveryInstruction) {
+    load("nop\n nop\n mov 1,d0");
+    Observer o;
+    cpu->setObserver(&o);
+    step();
+    step();
+    step();
+    EXPECT_EQ(o.seen, (std::vector<uint32_t>{org, org + 1, org + 2}));
+    cpu->setObserver(nullptr);
+    step();
+    EXPECT_EQ(o.seen.size(), 3u);
+}
+
+// The on-chip timers: every case starts from a cleared half tick.
+class CpuTimer : public CpuFixture {
+protected:
+    void SetUp() override {
+        CpuFixture::SetUp();
+        cpu->setEnableCpuTimer(true);
+    }
+};
+
+TEST_F(CpuTimer, StandsStillWhenOff) {
+    cpu->setEnableCpuTimer(false);
+    ram()[0xFE20] = 0x80;
+    ram()[0xFE10] = 10;
+    ram()[0xFE00] = 5;
+    load("mov 1,d0\n nop");
+    step();
+    step();
+    EXPECT_EQ(ram()[0xFE00], 5);
+}
+
+TEST_F(CpuTimer, TimerZeroCountsHalfTheCycles) {
+    struct T {
+        int count, elapsed, after;
+    };
+    for (const T& t : std::vector<T>{{5, 4, 3}, {5, 10, 0}, {3, 10, 8}}) {
+        SetUp();
+        ram()[0xFE20] = 0x80;
+        ram()[0xFE10] = 10;
+        ram()[0xFE00] = static_cast<uint8_t>(t.count);
+        cpu->mn10200_cpu_timer(t.elapsed);
+        EXPECT_EQ(ram()[0xFE00], t.after) << t.count << " after " << t.elapsed;
+    }
+}
+
+TEST_F(CpuTimer, RunsAfterEachInstructionWithItsWholeCost) {
+    ram()[0xFE20] = 0x80;
+    ram()[0xFE10] = 100;
+    ram()[0xFE00] = 50;
+    load("mul d0,d1"); // 13 cycles with the fetch: 6 ticks and a half
+    step();
+    EXPECT_EQ(ram()[0xFE00], 44);
+    cpu->registers.pc = org;
+    step(); // the carried half tick completes a seventh
+    EXPECT_EQ(ram()[0xFE00], 37);
+}
+
+TEST_F(CpuTimer, HalfTickCarries) {
+    ram()[0xFE20] = 0x80;
+    ram()[0xFE10] = 100;
+    ram()[0xFE00] = 50;
+    cpu->mn10200_cpu_timer(3);
+    EXPECT_EQ(ram()[0xFE00], 49);
+    cpu->mn10200_cpu_timer(3);
+    EXPECT_EQ(ram()[0xFE00], 47);
+}
+
+TEST_F(CpuTimer, TimerOneCountsUnderflowsOfTimerZero) {
+    ram()[0xFE20] = 0x80;
+    ram()[0xFE10] = 2;
+    ram()[0xFE00] = 1;
+    ram()[0xFE24] = 0x81;
+    ram()[0xFE11] = 4;
+    ram()[0xFE01] = 3;
+    cpu->mn10200_cpu_timer(10); // 5 ticks from 1 with base 2: count 0 and 2 underflows
+    EXPECT_EQ(ram()[0xFE00], 0);
+    EXPECT_EQ(ram()[0xFE01], 1);
+    cpu->mn10200_cpu_timer(2); // one tick from 0: reload to 1, one underflow
+    EXPECT_EQ(ram()[0xFE00], 1);
+    EXPECT_EQ(ram()[0xFE01], 0);
+}
+
+TEST_F(CpuTimer, TimerOneNeedsItsClockSource) {
+    ram()[0xFE20] = 0x80;
+    ram()[0xFE10] = 2;
+    ram()[0xFE00] = 1;
+    ram()[0xFE24] = 0x80;
+    ram()[0xFE11] = 4;
+    ram()[0xFE01] = 3;
+    cpu->mn10200_cpu_timer(10);
+    EXPECT_EQ(ram()[0xFE01], 3);
+    EXPECT_EQ(ram()[0xFE00], 0);
+    ram()[0xFE20] = 0x81; // timer 0 on another clock: stands still
+    cpu->mn10200_cpu_timer(10);
+    EXPECT_EQ(ram()[0xFE00], 0);
+}
+
+TEST_F(CpuTimer, Prescalers) {
+    struct P {
+        int elapsed, after;
+    };
+    for (int p = 0; p < 2; ++p) {
+        for (const P& c : std::vector<P>{{5, 8}, {6, 7}, {1, 4}}) {
+            SetUp();
+            ram()[0xFE2A + 4 * p] = 0x80;
+            ram()[0xFE1A + p] = 8;
+            ram()[0xFE0A + p] = 5;
+            cpu->mn10200_cpu_timer(c.elapsed);
+            EXPECT_EQ(ram()[0xFE0A + p], c.after) << "prescaler " << p << " after " << c.elapsed;
+            EXPECT_EQ(ram()[0xFE00], 0); // drives nothing
+        }
+    }
+}
+
+TEST_F(CpuTimer, ZeroBaseNeverDivides) {
+    ram()[0xFE20] = 0x80;
+    ram()[0xFE24] = 0x81;
+    ram()[0xFE2A] = 0x80;
+    ram()[0xFE2E] = 0x80;
+    ram()[0xFE00] = 7;
+    ram()[0xFE01] = 7;
+    ram()[0xFE0A] = 7;
+    ram()[0xFE0B] = 7;
+    cpu->mn10200_cpu_timer(1000);
+    for (int a : {0xFE00, 0xFE01, 0xFE0A, 0xFE0B}) {
+        EXPECT_EQ(ram()[a], 7) << std::hex << a;
+    }
+    // Timer 0 with a zero base: timer 1 behind it gets no underflow either.
+    ram()[0xFE11] = 4;
+    cpu->mn10200_cpu_timer(1000);
+    EXPECT_EQ(ram()[0xFE01], 7);
+}
+
+} // namespace
