@@ -1,0 +1,131 @@
+// CPU-bound workloads on the interpreter, assembled in-process. Counters: emu_ips, emulated
+// instructions per host second; emu_cps, emulated cycles per host second.
+#include "cpu/cpu.h"
+#include "isa/assembler.h"
+#include "memory/memory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr uint32_t org = 0x8000;
+
+// Each program loops for ever; the benchmark runs a fixed number of instructions per round.
+const char* const aluLoop = R"(
+        .org 0x8000
+start:  mov 0x1234,d0
+        mov 7,d1
+        mov 1000,d2
+loop:   add d1,d0
+        xor 0x5a5a,d0
+        and 0x7fff,d0
+        cmp 0x100,d0
+        bcs small
+        sub d1,d0
+small:  asr d0
+        or 0x11,d0
+        add -1,d2
+        bne loop
+        bra start
+)";
+
+const char* const copyLoop = R"(
+        .org 0x8000
+start:  mov 0x20000,a0
+        mov 0x30000,a1
+        mov 256,d2
+loop:   mov (a0),d0
+        mov d0,(a1)
+        movbu (2,a0),d1
+        movb d1,(2,a1)
+        add 4,a0
+        add 4,a1
+        add -1,d2
+        bne loop
+        bra start
+)";
+
+const char* const mixedLoop = R"(
+        .org 0x8000
+start:  mov 0x20000,a0
+        mov 200,d2
+loop:   jsr mix
+        movx d0,(0,a0)
+        add 4,a0
+        add -1,d2
+        bne loop
+        bra start
+mix:    mov d2,d0
+        mulu d2,d0
+        add 3,d0
+        and 0xff0f,d0
+        mov (a0),d1
+        add d1,d0
+        btst 1,d0
+        beq even
+        lsr d0
+even:   cmp 0x1000,d0
+        blt done
+        sub 0x10,d0
+done:   rts
+)";
+
+struct Machine {
+    MemoryForCpu memory{nullptr, nullptr, nullptr};
+    std::unique_ptr<Cpu> cpu;
+
+    explicit Machine(const char* source) {
+        Assembler as;
+        if (!as.assembleText(source, "bench")) {
+            std::fprintf(stderr, "%s\n", as.errors().empty() ? "?" : as.errors()[0].c_str());
+            std::abort();
+        }
+        std::memcpy(Memory::main_memory + as.origin(), as.image().data(), as.image().size());
+        cpu = std::make_unique<Cpu>(org, 0x120000, nullptr, &memory);
+        cpu->setEnableCpuTimer(false);
+    }
+};
+
+void run(benchmark::State& state, const char* source) {
+    Machine m(source);
+    Cpu& cpu = *m.cpu;
+    constexpr int perRound = 1 << 16;
+    int64_t instructions = 0, cycles = 0;
+    for (auto _ : state) {
+        cpu.cycles = 0x7FFFFFFF;
+        for (int k = 0; k < perRound; ++k) {
+            cpu.emulate();
+        }
+        cycles += 0x7FFFFFFF - static_cast<int64_t>(cpu.cycles);
+        instructions += perRound;
+    }
+    benchmark::DoNotOptimize(cpu.registers.d0);
+    state.counters["emu_ips"] =
+        benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
+    state.counters["emu_cps"] =
+        benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+}
+
+void BM_AluBranchLoop(benchmark::State& state) {
+    run(state, aluLoop);
+}
+void BM_MemoryCopyLoop(benchmark::State& state) {
+    run(state, copyLoop);
+}
+void BM_MixedCallLoop(benchmark::State& state) {
+    run(state, mixedLoop);
+}
+
+} // namespace
+
+BENCHMARK(BM_AluBranchLoop);
+BENCHMARK(BM_MemoryCopyLoop);
+BENCHMARK(BM_MixedCallLoop);
+
+BENCHMARK_MAIN();
