@@ -167,7 +167,9 @@ template <Cond C> bool taken(uint16_t psw) {
 
 template <uint8_t Page> struct Table;
 
-template <uint8_t Page, unsigned B> void exec(Cpu& cpu) {
+// Flattened: the flag arithmetic and the device-RAM paths of the memory view are inlined into
+// every handler; only the overlays' out-of-line paths stay calls.
+template <uint8_t Page, unsigned B> [[gnu::flatten]] void exec(Cpu& cpu) {
     constexpr int row = isa::findEncoding(Page, static_cast<uint8_t>(B));
     if constexpr (row < 0) {
         cpu.undefined_instruction();

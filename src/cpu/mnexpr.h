@@ -7,15 +7,18 @@
 
 #include "cpu/cpu.h"
 
-inline void Cpu::setArithmeticFlags(uint32_t r, uint32_t carries, uint32_t overflows) {
-    const uint32_t flags = static_cast<uint32_t>((r & 0xFFFF) == 0) | ((r >> 15) & 1) << 1 |
-                           ((carries >> 16) & 1) << 2 | ((overflows >> 15) & 1) << 3 |
-                           static_cast<uint32_t>((r & 0xFFFFFF) == 0) << 4 | ((r >> 23) & 1) << 5 |
-                           ((carries >> 24) & 1) << 6 | ((overflows >> 23) & 1) << 7;
+[[gnu::always_inline]] inline void Cpu::setArithmeticFlags(uint32_t r, uint32_t carries,
+                                                           uint32_t overflows) {
+    // Gather the sign (bits 15, 23), carry (16, 24) and overflow (15, 23, moved to 17, 25)
+    // sources side by side, then shift each triple onto nf-cf-vf and nx-cx-vx at once.
+    const uint32_t x = (r & 0x808000) | (carries & 0x1010000) | ((overflows << 2) & 0x2020000);
+    const uint32_t flags = ((x >> 14) & 0x0E) | ((x >> 18) & 0xE0) |
+                           static_cast<uint32_t>((r & 0xFFFF) == 0) |
+                           static_cast<uint32_t>((r & 0xFFFFFF) == 0) << 4;
     registers.psw = static_cast<uint16_t>((registers.psw & 0xFF00) | flags);
 }
 
-inline uint32_t Cpu::addWithFlags(uint32_t a, uint32_t b, uint32_t cin) {
+[[gnu::always_inline]] inline uint32_t Cpu::addWithFlags(uint32_t a, uint32_t b, uint32_t cin) {
     a &= 0xFFFFFF;
     b &= 0xFFFFFF;
     const uint32_t s = a + b + cin;
@@ -24,7 +27,7 @@ inline uint32_t Cpu::addWithFlags(uint32_t a, uint32_t b, uint32_t cin) {
     return s & 0xFFFFFF;
 }
 
-inline uint32_t Cpu::subWithFlags(uint32_t a, uint32_t b, uint32_t cin) {
+[[gnu::always_inline]] inline uint32_t Cpu::subWithFlags(uint32_t a, uint32_t b, uint32_t cin) {
     a &= 0xFFFFFF;
     b &= 0xFFFFFF;
     const uint32_t r = a - b - cin;
@@ -33,67 +36,67 @@ inline uint32_t Cpu::subWithFlags(uint32_t a, uint32_t b, uint32_t cin) {
     return r & 0xFFFFFF;
 }
 
-inline uint32_t Cpu::add(uint32_t a, uint32_t b) {
+[[gnu::always_inline]] inline uint32_t Cpu::add(uint32_t a, uint32_t b) {
     return addWithFlags(a, b, 0);
 }
-inline uint32_t Cpu::addc(uint32_t a, uint32_t b) {
+[[gnu::always_inline]] inline uint32_t Cpu::addc(uint32_t a, uint32_t b) {
     return addWithFlags(a, b, carryIn());
 }
-inline uint32_t Cpu::sub(uint32_t a, uint32_t b) {
+[[gnu::always_inline]] inline uint32_t Cpu::sub(uint32_t a, uint32_t b) {
     return subWithFlags(a, b, 0);
 }
-inline uint32_t Cpu::subc(uint32_t a, uint32_t b) {
+[[gnu::always_inline]] inline uint32_t Cpu::subc(uint32_t a, uint32_t b) {
     return subWithFlags(a, b, carryIn());
 }
-inline uint32_t Cpu::addnf(uint32_t a, uint32_t b) {
+[[gnu::always_inline]] inline uint32_t Cpu::addnf(uint32_t a, uint32_t b) {
     return (a + b) & 0xFFFFFF;
 }
 
 // zf and nf of the low 16 bits; cf and vf cleared; the 24-bit flags kept.
-inline uint32_t Cpu::setLogicFlags(uint32_t r) {
+[[gnu::always_inline]] inline uint32_t Cpu::setLogicFlags(uint32_t r) {
     registers.psw =
         static_cast<uint16_t>((registers.psw & 0xFFF0) | static_cast<uint32_t>((r & 0xFFFF) == 0) |
                               ((r >> 14) & Register::NF));
     return r;
 }
 
-inline uint32_t Cpu::_and(uint32_t a, uint32_t b) {
+[[gnu::always_inline]] inline uint32_t Cpu::_and(uint32_t a, uint32_t b) {
     return setLogicFlags(a & b);
 }
-inline uint32_t Cpu::_or(uint32_t a, uint32_t b) {
+[[gnu::always_inline]] inline uint32_t Cpu::_or(uint32_t a, uint32_t b) {
     return setLogicFlags(a | b);
 }
-inline uint32_t Cpu::_xor(uint32_t a, uint32_t b) {
+[[gnu::always_inline]] inline uint32_t Cpu::_xor(uint32_t a, uint32_t b) {
     return setLogicFlags(a ^ b);
 }
-inline uint32_t Cpu::_not(uint32_t a) {
+[[gnu::always_inline]] inline uint32_t Cpu::_not(uint32_t a) {
     return setLogicFlags(a ^ 0xFFFF);
 }
 
 // Shifts act on the low 16 bits and keep bits 16-23 and the 24-bit flags.
-inline uint32_t Cpu::setShiftFlags(uint32_t r, uint32_t carry) {
+[[gnu::always_inline]] inline uint32_t Cpu::setShiftFlags(uint32_t r, uint32_t carry) {
     setLogicFlags(r);
     registers.psw = static_cast<uint16_t>(registers.psw | carry << 2);
     return r;
 }
 
-inline uint32_t Cpu::asr(uint32_t a) {
+[[gnu::always_inline]] inline uint32_t Cpu::asr(uint32_t a) {
     return setShiftFlags((a & 0xFF8000) | ((a & 0xFFFF) >> 1), a & 1);
 }
-inline uint32_t Cpu::lsr(uint32_t a) {
+[[gnu::always_inline]] inline uint32_t Cpu::lsr(uint32_t a) {
     return setShiftFlags((a & 0xFF0000) | ((a & 0xFFFF) >> 1), a & 1);
 }
 // ror and rol rotate 17 bits through cf.
-inline uint32_t Cpu::ror(uint32_t a) {
+[[gnu::always_inline]] inline uint32_t Cpu::ror(uint32_t a) {
     return setShiftFlags((a & 0xFF0000) | ((a & 0xFFFF) >> 1) | carryIn() << 15, a & 1);
 }
-inline uint32_t Cpu::rol(uint32_t a) {
+[[gnu::always_inline]] inline uint32_t Cpu::rol(uint32_t a) {
     return setShiftFlags((a & 0xFF0000) | ((a & 0x7FFF) << 1) | carryIn(), (a >> 15) & 1);
 }
 
 // Multiplications clear zf, nf and vf, then set zf and nf from the 32-bit product; cf and the
 // 24-bit flags are kept.
-inline uint32_t Cpu::mul(uint32_t a, uint32_t b) {
+[[gnu::always_inline]] inline uint32_t Cpu::mul(uint32_t a, uint32_t b) {
     const auto p = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(a)) *
                                          static_cast<int16_t>(b));
     registers.mdr = static_cast<uint16_t>(p >> 16);
@@ -103,7 +106,7 @@ inline uint32_t Cpu::mul(uint32_t a, uint32_t b) {
     return p & 0xFFFFFF;
 }
 
-inline uint32_t Cpu::mulu(uint32_t a, uint32_t b) {
+[[gnu::always_inline]] inline uint32_t Cpu::mulu(uint32_t a, uint32_t b) {
     const uint32_t p = (a & 0xFFFF) * (b & 0xFFFF);
     registers.mdr = static_cast<uint16_t>(p >> 16);
     registers.psw =
@@ -112,7 +115,7 @@ inline uint32_t Cpu::mulu(uint32_t a, uint32_t b) {
     return p & 0xFFFFFF;
 }
 
-inline uint32_t Cpu::divu(uint32_t a, uint32_t b) {
+[[gnu::always_inline]] inline uint32_t Cpu::divu(uint32_t a, uint32_t b) {
     const uint32_t divisor = b & 0xFFFF;
     if (divisor == 0) [[unlikely]] {
         registers.psw |= Register::VF;
@@ -132,23 +135,23 @@ inline uint32_t Cpu::divu(uint32_t a, uint32_t b) {
     return q;
 }
 
-inline uint32_t Cpu::ext(uint32_t a) {
+[[gnu::always_inline]] inline uint32_t Cpu::ext(uint32_t a) {
     return (0u - ((a >> 15) & 1)) & 0xFFFF;
 }
 
 // zf tells whether the tested bits were all clear; the byte is written back even unchanged.
-inline void Cpu::setByteTestFlags(uint32_t byte, uint32_t mask) {
+[[gnu::always_inline]] inline void Cpu::setByteTestFlags(uint32_t byte, uint32_t mask) {
     registers.psw =
         static_cast<uint16_t>((registers.psw & 0xFFF0) | static_cast<uint32_t>((byte & mask) == 0));
 }
 
-inline void Cpu::bset(uint32_t mask, unsigned long address) {
+[[gnu::always_inline]] inline void Cpu::bset(uint32_t mask, unsigned long address) {
     const uint32_t byte = memory->read8_0e(address);
     setByteTestFlags(byte, mask);
     memory->write8(address, byte | mask);
 }
 
-inline void Cpu::bclr(uint32_t mask, unsigned long address) {
+[[gnu::always_inline]] inline void Cpu::bclr(uint32_t mask, unsigned long address) {
     const uint32_t byte = memory->read8_0e(address);
     setByteTestFlags(byte, mask);
     memory->write8(address, byte & ~mask);
