@@ -92,40 +92,58 @@ struct Machine {
     }
 };
 
-void run(benchmark::State& state, const char* source) {
+// Per instruction through emulate(), as a caller that checks after every instruction would.
+void perInstruction(benchmark::State& state, const char* source) {
     Machine m(source);
     Cpu& cpu = *m.cpu;
     constexpr int perRound = 1 << 16;
-    int64_t instructions = 0, cycles = 0;
+    int64_t cycles = 0;
     for (auto _ : state) {
         cpu.cycles = 0x7FFFFFFF;
         for (int k = 0; k < perRound; ++k) {
             cpu.emulate();
         }
         cycles += 0x7FFFFFFF - static_cast<int64_t>(cpu.cycles);
-        instructions += perRound;
     }
     benchmark::DoNotOptimize(cpu.registers.d0);
-    state.counters["emu_ips"] =
-        benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
-    state.counters["emu_cps"] =
-        benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+    const auto instructions = static_cast<double>(cpu.getInstructionCount());
+    state.counters["emu_ips"] = benchmark::Counter(instructions, benchmark::Counter::kIsRate);
+    state.counters["emu_cps"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
 }
 
-void BM_AluBranchLoop(benchmark::State& state) {
-    run(state, aluLoop);
+// Slices of a thread: run() spends a budget of 14375 cycles (1/64 s at full speed).
+void perSlice(benchmark::State& state, const char* source) {
+    Machine m(source);
+    Cpu& cpu = *m.cpu;
+    constexpr int slice = 14375;
+    int64_t cycles = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 16; ++k) {
+            cpu.cycles = slice;
+            cpu.run();
+            cycles += slice - static_cast<int64_t>(cpu.cycles);
+        }
+    }
+    benchmark::DoNotOptimize(cpu.registers.d0);
+    const auto instructions = static_cast<double>(cpu.getInstructionCount());
+    state.counters["emu_ips"] = benchmark::Counter(instructions, benchmark::Counter::kIsRate);
+    state.counters["emu_cps"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
 }
-void BM_MemoryCopyLoop(benchmark::State& state) {
-    run(state, copyLoop);
-}
-void BM_MixedCallLoop(benchmark::State& state) {
-    run(state, mixedLoop);
-}
+
+void BM_AluBranchLoop(benchmark::State& state) { perInstruction(state, aluLoop); }
+void BM_MemoryCopyLoop(benchmark::State& state) { perInstruction(state, copyLoop); }
+void BM_MixedCallLoop(benchmark::State& state) { perInstruction(state, mixedLoop); }
+void BM_AluBranchLoopSlices(benchmark::State& state) { perSlice(state, aluLoop); }
+void BM_MemoryCopyLoopSlices(benchmark::State& state) { perSlice(state, copyLoop); }
+void BM_MixedCallLoopSlices(benchmark::State& state) { perSlice(state, mixedLoop); }
 
 } // namespace
 
 BENCHMARK(BM_AluBranchLoop);
 BENCHMARK(BM_MemoryCopyLoop);
 BENCHMARK(BM_MixedCallLoop);
+BENCHMARK(BM_AluBranchLoopSlices);
+BENCHMARK(BM_MemoryCopyLoopSlices);
+BENCHMARK(BM_MixedCallLoopSlices);
 
 BENCHMARK_MAIN();

@@ -26,6 +26,10 @@ public:
     // emulate() re-raises an address-only odd-access fault with this CPU's registers.
     int emulate();
     int emulate_core();
+    // The same instructions back to back, for a thread's slice: runs until the budget is
+    // spent (cycles <= 0) or a jsr (An) was served by the dispatcher (the only way a thread's
+    // state can change), and returns cycles. Faults leave it as they leave emulate().
+    int run();
     // cycles = -1 and UndefinedInstructionException.
     [[noreturn]] void undefined_instruction();
     // Advances the on-chip timers in device RAM by elapsed CPU cycles.
@@ -37,6 +41,9 @@ public:
     // runs.
     bool getEnableCpuTimer() const { return enableCpuTimer; }
     void setEnableCpuTimer(bool on) { enableCpuTimer = on; }
+    // Instructions completed or started by this CPU since construction (statistics).
+    uint64_t getInstructionCount() const { return instructionCount; }
+
     // Called before every instruction when set (trace, debugger); not owned.
     void setObserver(CpuObserver* o) { observer = o; }
 
@@ -73,8 +80,14 @@ public:
     Register registers;
 
 private:
+    void executeOne();
+
     bool enableCpuTimer = false;
+    uint64_t instructionCount = 0;
+    bool serviceServed = false; // set by jsr (An) when the dispatcher served the call
     CpuObserver* observer = nullptr;
+
+    friend struct MnCore; // the instruction handlers of mncore.cpp
 
     // On-chip timer registers in device RAM, bound on first use; the half tick is shared by
     // every CPU of the process.

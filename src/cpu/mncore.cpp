@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <utility>
 
+// The handlers' door to the CPU's private state.
+struct MnCore {
+    static void served(Cpu& cpu) { cpu.serviceServed = true; }
+};
+
 namespace {
 
 using isa::Arg;
@@ -352,6 +357,9 @@ template <uint8_t Page, unsigned B> [[gnu::flatten]] void exec(Cpu& cpu) {
                         target = static_cast<uint32_t>(t) & 0xFFFFFF;
                     }
                 }
+                if (result == 1 || result == 2) {
+                    MnCore::served(cpu);
+                }
                 if (result == 1) {
                     // The ROM service returned: restore the register the caller pushed.
                     target = static_cast<uint32_t>(mem.read24(r.a3));
@@ -405,19 +413,39 @@ unsigned char* Cpu::ps_base = nullptr;
 unsigned char* Cpu::ps_mode = nullptr;
 bool Cpu::odd = false;
 
-int Cpu::emulate_core() {
+[[gnu::always_inline]] inline void Cpu::executeOne() {
     if (observer) [[unlikely]] {
         observer->beforeInstruction(*this);
     }
     const int32_t before = cycles;
     const uint32_t pc = registers.pc;
+    ++instructionCount;
     cycles -= MemoryForCpu::waitCycles(pc, 1);
     registers.pc = pc + 1;
     Table<0>::handlers[memory->readMemory8(pc)](*this);
     if (enableCpuTimer) [[unlikely]] {
         mn10200_cpu_timer(before - cycles);
     }
+}
+
+int Cpu::emulate_core() {
+    executeOne();
     return cycles;
+}
+
+int Cpu::run() {
+    try {
+        serviceServed = false;
+        while (cycles > 0 && !serviceServed) {
+            executeOne();
+        }
+        return cycles;
+    } catch (const OddAccessException& e) {
+        if (e.getRegisters() != nullptr) {
+            throw;
+        }
+        throw OddAccessException(&registers, e.getEffectiveAddress());
+    }
 }
 
 int Cpu::emulate() {

@@ -303,3 +303,59 @@ TEST_F(CpuTimer, ZeroBaseNeverDivides) {
 }
 
 } // namespace
+
+namespace {
+
+class Run : public CpuFixture {};
+
+TEST_F(Run, StopsWhenTheBudgetIsSpent) {
+    load("l: nop\n bra l"); // 2 + 3 cycles a round
+    cpu->cycles = 13;
+    EXPECT_EQ(cpu->run(), -2); // three rounds and a nop leave 1; the last bra overdraws
+    EXPECT_EQ(cpu->getInstructionCount(), 6u);
+    EXPECT_EQ(cpu->registers.pc, org);
+    cpu->cycles = 0;
+    EXPECT_EQ(cpu->run(), 0); // nothing to spend: nothing runs
+    EXPECT_EQ(cpu->getInstructionCount(), 6u);
+}
+
+TEST_F(Run, StopsAfterAServedCallOnly) {
+    load("l: jsr (a0)\n nop\n bra l");
+    cpu->registers.a0 = 0x9000;
+    put24(0x9000, 0xFE); // rts
+    ram()[0x9000] = 0xFE;
+    log.result = 0; // ordinary calls do not stop it
+    cpu->cycles = 30;
+    cpu->run();
+    EXPECT_LE(cpu->cycles, 0);
+    EXPECT_GT(log.calls.size(), 1u);
+
+    SetUp();
+    load("l: jsr (a0)\n nop\n bra l");
+    cpu->registers.a0 = 0x120;
+    log.result = 2;
+    cpu->cycles = 1000;
+    EXPECT_EQ(cpu->run(), 1000 - 1);
+    EXPECT_EQ(log.calls.size(), 1u);
+    EXPECT_EQ(cpu->registers.pc, org + 2);
+}
+
+TEST_F(Run, FaultsCarryTheRegisters) {
+    memory.setWarnOddAccess(true);
+    load("nop\n mov d0,(a0)");
+    cpu->registers.a0 = 0x2001;
+    cpu->cycles = 100;
+    try {
+        cpu->run();
+        FAIL() << "no fault";
+    } catch (const OddAccessException& e) {
+        EXPECT_EQ(e.getRegisters(), &cpu->registers);
+    }
+    SetUp();
+    ram()[org] = 0xFF;
+    cpu->cycles = 100;
+    EXPECT_THROW(cpu->run(), UndefinedInstructionException);
+    EXPECT_EQ(cpu->cycles, -1);
+}
+
+} // namespace
