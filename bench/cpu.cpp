@@ -108,7 +108,8 @@ void perInstruction(benchmark::State& state, const char* source) {
     benchmark::DoNotOptimize(cpu.registers.d0);
     const auto instructions = static_cast<double>(cpu.getInstructionCount());
     state.counters["emu_ips"] = benchmark::Counter(instructions, benchmark::Counter::kIsRate);
-    state.counters["emu_cps"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+    state.counters["emu_cps"] =
+        benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
 }
 
 // Slices of a thread: run() spends a budget of 14375 cycles (1/64 s at full speed).
@@ -127,15 +128,28 @@ void perSlice(benchmark::State& state, const char* source) {
     benchmark::DoNotOptimize(cpu.registers.d0);
     const auto instructions = static_cast<double>(cpu.getInstructionCount());
     state.counters["emu_ips"] = benchmark::Counter(instructions, benchmark::Counter::kIsRate);
-    state.counters["emu_cps"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+    state.counters["emu_cps"] =
+        benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
 }
 
-void BM_AluBranchLoop(benchmark::State& state) { perInstruction(state, aluLoop); }
-void BM_MemoryCopyLoop(benchmark::State& state) { perInstruction(state, copyLoop); }
-void BM_MixedCallLoop(benchmark::State& state) { perInstruction(state, mixedLoop); }
-void BM_AluBranchLoopSlices(benchmark::State& state) { perSlice(state, aluLoop); }
-void BM_MemoryCopyLoopSlices(benchmark::State& state) { perSlice(state, copyLoop); }
-void BM_MixedCallLoopSlices(benchmark::State& state) { perSlice(state, mixedLoop); }
+void BM_AluBranchLoop(benchmark::State& state) {
+    perInstruction(state, aluLoop);
+}
+void BM_MemoryCopyLoop(benchmark::State& state) {
+    perInstruction(state, copyLoop);
+}
+void BM_MixedCallLoop(benchmark::State& state) {
+    perInstruction(state, mixedLoop);
+}
+void BM_AluBranchLoopSlices(benchmark::State& state) {
+    perSlice(state, aluLoop);
+}
+void BM_MemoryCopyLoopSlices(benchmark::State& state) {
+    perSlice(state, copyLoop);
+}
+void BM_MixedCallLoopSlices(benchmark::State& state) {
+    perSlice(state, mixedLoop);
+}
 
 } // namespace
 

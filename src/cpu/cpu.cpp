@@ -2,6 +2,7 @@
 
 #include "option/option.h"
 
+#include <algorithm>
 #include <cassert>
 
 Cpu::Cpu(unsigned long start, unsigned long stack, std::unique_ptr<Interruption> interruption,
@@ -9,6 +10,21 @@ Cpu::Cpu(unsigned long start, unsigned long stack, std::unique_ptr<Interruption>
     : memory(memory), interruption(std::move(interruption)),
       enableCpuTimer(option->get_enable_cpu_timer()) {
     assert(memory != nullptr && "cpu/cpu");
+    // The overlays of the address map lie either low inside device RAM (the ports) or above
+    // it (font, ROM images); what lies between is RAM only.
+    directLow = 0;
+    directHigh = static_cast<uint32_t>(Memory::size);
+    for (const MemoryOverlay* o :
+         {memory->getPort(), memory->getInternalFont(), memory->getRomMmp()}) {
+        if (o == nullptr || o->begin >= o->end || o->begin >= Memory::size) {
+            continue;
+        }
+        if (o->end <= Memory::size / 2) {
+            directLow = std::max(directLow, static_cast<uint32_t>(o->end));
+        } else {
+            directHigh = std::min(directHigh, static_cast<uint32_t>(o->begin));
+        }
+    }
     registers.pc = static_cast<uint32_t>(start);
     registers.a3 = static_cast<uint32_t>(stack - 4) & 0xFFFFFF;
     memory->write24(registers.a3, start);

@@ -83,6 +83,10 @@ private:
     void executeOne();
 
     bool enableCpuTimer = false;
+    // Addresses [directLow, directHigh) are plain device RAM that no overlay claims: the
+    // handlers reach them without asking the memory view (after its odd-address check).
+    uint32_t directLow = 0;
+    uint32_t directHigh = 0;
     uint64_t instructionCount = 0;
     bool serviceServed = false; // set by jsr (An) when the dispatcher served the call
     CpuObserver* observer = nullptr;

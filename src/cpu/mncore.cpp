@@ -14,6 +14,57 @@
 // The handlers' door to the CPU's private state.
 struct MnCore {
     static void served(Cpu& cpu) { cpu.serviceServed = true; }
+
+    // Data accesses of N bytes: plain device RAM directly, everything else through the view.
+    template <int N> static bool direct(const Cpu& cpu, uint32_t a) {
+        return a - cpu.directLow < cpu.directHigh - cpu.directLow - (N - 1);
+    }
+    template <int N> static uint32_t load(Cpu& cpu, uint32_t a) {
+        if constexpr (N > 1) {
+            cpu.memory->warnOddAddress(a);
+        }
+        if (direct<N>(cpu, a)) [[likely]] {
+            const unsigned char* p = Memory::main_memory + a;
+            uint32_t v = p[0];
+            if constexpr (N > 1) {
+                v |= static_cast<uint32_t>(p[1]) << 8;
+            }
+            if constexpr (N > 2) {
+                v |= static_cast<uint32_t>(p[2]) << 16;
+            }
+            return v;
+        }
+        if constexpr (N == 1) {
+            return static_cast<uint32_t>(cpu.memory->read8_0e(a));
+        } else if constexpr (N == 2) {
+            return static_cast<uint32_t>(cpu.memory->read16_0e(a));
+        } else {
+            return static_cast<uint32_t>(cpu.memory->read24(a));
+        }
+    }
+    template <int N> static void store(Cpu& cpu, uint32_t a, uint32_t v) {
+        if constexpr (N > 1) {
+            cpu.memory->warnOddAddress(a);
+        }
+        if (direct<N>(cpu, a)) [[likely]] {
+            unsigned char* p = Memory::main_memory + a;
+            p[0] = static_cast<unsigned char>(v);
+            if constexpr (N > 1) {
+                p[1] = static_cast<unsigned char>(v >> 8);
+            }
+            if constexpr (N > 2) {
+                p[2] = static_cast<unsigned char>(v >> 16);
+            }
+            return;
+        }
+        if constexpr (N == 1) {
+            cpu.memory->write8(a, v);
+        } else if constexpr (N == 2) {
+            cpu.memory->write16(a, v);
+        } else {
+            cpu.memory->write24(a, v);
+        }
+    }
 };
 
 namespace {
@@ -170,6 +221,17 @@ template <Cond C> bool taken(uint16_t psw) {
     }
 }
 
+// Operand field near the end of device RAM: bytes beyond it read as 0.
+template <unsigned N> uint32_t fetchField(const MemoryForCpu& mem, uint32_t pc) {
+    if constexpr (N == 1) {
+        return static_cast<uint32_t>(mem.readMemory8(pc));
+    } else if constexpr (N == 2) {
+        return static_cast<uint32_t>(mem.readMemory16(pc));
+    } else {
+        return static_cast<uint32_t>(mem.readMemory24(pc));
+    }
+}
+
 template <uint8_t Page> struct Table;
 
 // Flattened: the flag arithmetic and the device-RAM paths of the memory view are inlined into
@@ -205,12 +267,19 @@ template <uint8_t Page, unsigned B> [[gnu::flatten]] void exec(Cpu& cpu) {
                 return;
             }
             uint32_t raw = 0;
-            if constexpr (fieldBytes == 1) {
-                raw = static_cast<uint32_t>(mem.readMemory8(pc));
-            } else if constexpr (fieldBytes == 2) {
-                raw = static_cast<uint32_t>(mem.readMemory16(pc));
-            } else if constexpr (fieldBytes == 3) {
-                raw = static_cast<uint32_t>(mem.readMemory24(pc));
+            if constexpr (fieldBytes != 0) {
+                if (pc < Memory::size - 4) [[likely]] {
+                    const unsigned char* p = Memory::main_memory + pc;
+                    raw = p[0];
+                    if constexpr (fieldBytes > 1) {
+                        raw |= static_cast<uint32_t>(p[1]) << 8;
+                    }
+                    if constexpr (fieldBytes > 2) {
+                        raw |= static_cast<uint32_t>(p[2]) << 16;
+                    }
+                } else {
+                    raw = fetchField<fieldBytes>(mem, pc);
+                }
             }
             r.pc = next;
             int charge = E.cycles;
@@ -220,29 +289,29 @@ template <uint8_t Page, unsigned B> [[gnu::flatten]] void exec(Cpu& cpu) {
                 const uint32_t a = ea<E.src, B>(r, raw);
                 uint32_t& d = reg<E.dst, B>(r);
                 if constexpr (E.op == Op::Load8s) {
-                    d = static_cast<uint32_t>(mem.read8_se(a));
+                    d = isa::sx8(MnCore::load<1>(cpu, a));
                     charge += W(a, 1);
                 } else if constexpr (E.op == Op::Load8u) {
-                    d = static_cast<uint32_t>(mem.read8_0e(a));
+                    d = MnCore::load<1>(cpu, a);
                     charge += W(a, 1);
                 } else if constexpr (E.op == Op::Load16s) {
-                    d = static_cast<uint32_t>(mem.read16_se(a));
+                    d = isa::sx16(MnCore::load<2>(cpu, a));
                     charge += W(a, 2);
                 } else {
-                    d = static_cast<uint32_t>(mem.read24(a));
+                    d = MnCore::load<3>(cpu, a);
                     charge += W(a, 3);
                 }
             } else if constexpr (E.op == Op::Store8 || E.op == Op::Store16 || E.op == Op::Store24) {
                 const uint32_t a = ea<E.dst, B>(r, raw);
                 const uint32_t s = reg<E.src, B>(r);
                 if constexpr (E.op == Op::Store8) {
-                    mem.write8(a, s);
+                    MnCore::store<1>(cpu, a, s);
                     charge += W(a, 1);
                 } else if constexpr (E.op == Op::Store16) {
-                    mem.write16(a, s);
+                    MnCore::store<2>(cpu, a, s);
                     charge += W(a, 2);
                 } else {
-                    mem.write24(a, s);
+                    MnCore::store<3>(cpu, a, s);
                     charge += W(a, 3);
                 }
             } else if constexpr (E.op == Op::MovImm || E.op == Op::MovReg) {
@@ -341,7 +410,7 @@ template <uint8_t Page, unsigned B> [[gnu::flatten]] void exec(Cpu& cpu) {
                 r.pc = ea<E.src, B>(r, raw);
             } else if constexpr (E.op == Op::Jsr) {
                 r.a3 = (r.a3 - 4) & 0xFFFFFF;
-                mem.write24(r.a3, next);
+                MnCore::store<3>(cpu, r.a3, next);
                 if constexpr (E.chargeWaits) {
                     charge += W(r.a3, 3);
                 }
@@ -362,27 +431,27 @@ template <uint8_t Page, unsigned B> [[gnu::flatten]] void exec(Cpu& cpu) {
                 }
                 if (result == 1) {
                     // The ROM service returned: restore the register the caller pushed.
-                    target = static_cast<uint32_t>(mem.read24(r.a3));
+                    target = MnCore::load<3>(cpu, r.a3);
                     r.a3 = (r.a3 + 4) & 0xFFFFFF;
                     charge = E.cyclesAlt;
                 } else if (result == 2) {
                     charge = 0; // a system call was served; pc is wherever it left it
                 } else {
                     r.a3 = (r.a3 - 4) & 0xFFFFFF;
-                    mem.write24(r.a3, r.pc);
+                    MnCore::store<3>(cpu, r.a3, r.pc);
                     charge += W(r.a3, 3);
                     r.pc = target;
                 }
             } else if constexpr (E.op == Op::Rts) {
                 const uint32_t sp = r.a3;
-                r.pc = static_cast<uint32_t>(mem.read24(sp));
+                r.pc = MnCore::load<3>(cpu, sp);
                 r.a3 = (sp + 4) & 0xFFFFFF;
                 charge += W(sp, 3);
             } else if constexpr (E.op == Op::Rti) {
                 const uint32_t sp = r.a3;
                 // psw comes straight from device RAM, without the CPU view.
                 r.psw = static_cast<uint16_t>(mem.readMemory16(sp));
-                r.pc = static_cast<uint32_t>(mem.read24(sp + 2));
+                r.pc = MnCore::load<3>(cpu, sp + 2);
                 r.a3 = (sp + 6) & 0xFFFFFF;
                 charge += W(sp, 2) + W(sp + 2, 3);
             } else {

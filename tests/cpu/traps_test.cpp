@@ -359,3 +359,64 @@ TEST_F(Run, FaultsCarryTheRegisters) {
 }
 
 } // namespace
+
+namespace {
+
+// An overlay that answers every read with 0xA5 bytes and records writes.
+class ProbeOverlay : public MemoryOverlay {
+public:
+    ProbeOverlay(unsigned long begin, unsigned long end, std::vector<unsigned long>* writes)
+        : MemoryOverlay(begin, end), writes(writes) {}
+    bool read8(unsigned long, unsigned char* out) override {
+        *out = 0xA5;
+        return true;
+    }
+    bool read16(unsigned long, unsigned short* out) override {
+        *out = 0xA5A5;
+        return true;
+    }
+    bool read24(unsigned long, unsigned long* out) override {
+        *out = 0xA5A5A5;
+        return true;
+    }
+    bool write8(unsigned long a, unsigned char) override {
+        writes->push_back(a);
+        return true;
+    }
+    bool write16(unsigned long a, unsigned short) override {
+        writes->push_back(a);
+        return true;
+    }
+    bool write24(unsigned long a, unsigned long) override {
+        writes->push_back(a);
+        return true;
+    }
+
+private:
+    std::vector<unsigned long>* writes;
+};
+
+// Instructions reach the ports and the font area through the memory view, next to RAM.
+TEST_F(Traps, OverlaysAnswerInsteadOfRam) {
+    std::vector<unsigned long> writes;
+    MemoryForCpu view(std::make_unique<ProbeOverlay>(0x10, 0x18, &writes),
+                      std::make_unique<ProbeOverlay>(0x200000, 0x234000, &writes), nullptr);
+    Cpu c(org, 0x7000, nullptr, &view);
+    load("movb d0,(0x10)\n mov d0,(0x16)\n mov (0x14),d1\n movbu (0x18),d2\n"
+         "mov (0x201000),a1\n mov d0,(0x17)");
+    ram()[0x14] = 0x11;
+    ram()[0x18] = 0x22;
+    c.registers.d0 = 0x1234;
+    c.cycles = 100;
+    for (int k = 0; k < 6; ++k) {
+        c.emulate();
+    }
+    EXPECT_EQ(writes, (std::vector<unsigned long>{0x10, 0x16, 0x17}));
+    EXPECT_EQ(ram()[0x10], 0);
+    EXPECT_EQ(ram()[0x16], 0);
+    EXPECT_EQ(c.registers.d1, 0xFFA5A5u); // the port, not the RAM byte beneath
+    EXPECT_EQ(c.registers.d2, 0x22u);     // first byte past the ports is RAM
+    EXPECT_EQ(c.registers.a1, 0xA5A5A5u);
+}
+
+} // namespace
