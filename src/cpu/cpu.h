@@ -81,6 +81,7 @@ public:
 
 private:
     void executeOne();
+    void dispatchOne();
 
     bool enableCpuTimer = false;
     // Addresses [directLow, directHigh) are plain device RAM that no overlay claims: the

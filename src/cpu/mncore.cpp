@@ -482,17 +482,33 @@ unsigned char* Cpu::ps_base = nullptr;
 unsigned char* Cpu::ps_mode = nullptr;
 bool Cpu::odd = false;
 
+// One instruction without the hooks: fetch (W(pc, 1); device RAM only) and dispatch.
+[[gnu::always_inline]] inline void Cpu::dispatchOne() {
+    const uint32_t pc = registers.pc;
+    registers.pc = pc + 1;
+    uint32_t opcode;
+    if (pc < MemoryForCpu::slowMemory) [[likely]] {
+        cycles -= 1;
+        opcode = Memory::main_memory[pc];
+    } else {
+        cycles -= MemoryForCpu::waitCycles(pc, 1);
+        opcode = static_cast<uint32_t>(memory->readMemory8(pc));
+    }
+    Table<0>::handlers[opcode](*this);
+}
+
 [[gnu::always_inline]] inline void Cpu::executeOne() {
-    if (observer) [[unlikely]] {
+    ++instructionCount;
+    if (!observer && !enableCpuTimer) [[likely]] {
+        dispatchOne();
+        return;
+    }
+    if (observer) {
         observer->beforeInstruction(*this);
     }
     const int32_t before = cycles;
-    const uint32_t pc = registers.pc;
-    ++instructionCount;
-    cycles -= MemoryForCpu::waitCycles(pc, 1);
-    registers.pc = pc + 1;
-    Table<0>::handlers[memory->readMemory8(pc)](*this);
-    if (enableCpuTimer) [[unlikely]] {
+    dispatchOne();
+    if (enableCpuTimer) {
         mn10200_cpu_timer(before - cycles);
     }
 }
@@ -505,8 +521,21 @@ int Cpu::emulate_core() {
 int Cpu::run() {
     try {
         serviceServed = false;
+        if (observer || enableCpuTimer) {
+            while (cycles > 0 && !serviceServed) {
+                executeOne();
+            }
+            return cycles;
+        }
+        // No hooks: the plain loop, counting in a register (also when a fault leaves it).
+        struct Counter {
+            uint64_t& total;
+            uint64_t count = 0;
+            ~Counter() { total += count; }
+        } counter{instructionCount};
         while (cycles > 0 && !serviceServed) {
-            executeOne();
+            ++counter.count;
+            dispatchOne();
         }
         return cycles;
     } catch (const OddAccessException& e) {

@@ -351,11 +351,14 @@ TEST_F(Run, FaultsCarryTheRegisters) {
     } catch (const OddAccessException& e) {
         EXPECT_EQ(e.getRegisters(), &cpu->registers);
     }
+    EXPECT_EQ(cpu->getInstructionCount(), 2u); // the faulting one counts as started
+
     SetUp();
     ram()[org] = 0xFF;
     cpu->cycles = 100;
     EXPECT_THROW(cpu->run(), UndefinedInstructionException);
     EXPECT_EQ(cpu->cycles, -1);
+    EXPECT_EQ(cpu->getInstructionCount(), 1u);
 }
 
 } // namespace
