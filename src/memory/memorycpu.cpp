@@ -1,0 +1,51 @@
+#include "memory/memorycpu.h"
+
+#include "main/throwable.h"
+#include "option/option.h"
+
+MemoryForCpu::MemoryForCpu(std::unique_ptr<MemoryOverlay> port,
+                           std::unique_ptr<MemoryOverlay> internalFont,
+                           std::unique_ptr<MemoryOverlay> romMmp)
+    : MemoryBase(Memory::main_memory), port(std::move(port)), internalFont(std::move(internalFont)),
+      romMmp(std::move(romMmp)), portClaim(this->port.get()), fontClaim(this->internalFont.get()),
+      romClaim(this->romMmp.get()), warnOddAccess(option->get_warn_odd_access()) {}
+
+MemoryForCpu::~MemoryForCpu() {
+    port.reset();
+    internalFont.reset();
+    romMmp.reset();
+}
+
+void MemoryForCpu::throwOddAccess(unsigned long address) {
+    throw OddAccessException(address);
+}
+
+unsigned long MemoryForCpu::overlay8(unsigned long address) {
+    unsigned char value;
+    if ((portClaim.contains(address) && portClaim.overlay->read8(address, &value)) ||
+        (fontClaim.contains(address) && fontClaim.overlay->read8(address, &value)) ||
+        (romClaim.contains(address) && romClaim.overlay->read8(address, &value))) {
+        return value;
+    }
+    return ram<1>(address);
+}
+
+unsigned long MemoryForCpu::overlay16(unsigned long address) {
+    unsigned short value;
+    if ((portClaim.contains(address) && portClaim.overlay->read16(address, &value)) ||
+        (fontClaim.contains(address) && fontClaim.overlay->read16(address, &value)) ||
+        (romClaim.contains(address) && romClaim.overlay->read16(address, &value))) {
+        return value;
+    }
+    return ram<2>(address);
+}
+
+unsigned long MemoryForCpu::overlay24(unsigned long address) {
+    unsigned long value;
+    if ((portClaim.contains(address) && portClaim.overlay->read24(address, &value)) ||
+        (fontClaim.contains(address) && fontClaim.overlay->read24(address, &value)) ||
+        (romClaim.contains(address) && romClaim.overlay->read24(address, &value))) {
+        return value & 0xFFFFFF;
+    }
+    return ram<3>(address);
+}
