@@ -25,3 +25,9 @@ add_custom_command(
 if(EXISTS ${CMAKE_SOURCE_DIR}/src/memory/rommmp.h)
   target_sources(velmo_memory PRIVATE ${VELMO_ROMDATA})
 endif()
+
+# velmo-docshots draws the artwork and text samples for docs/ (run by hand; see docs/README.md).
+if(VELMO_HOST)
+  add_executable(velmo-docshots ${CMAKE_SOURCE_DIR}/docs/tools/docshots.cpp)
+  target_link_libraries(velmo-docshots PRIVATE velmo_romgen velmo_host velmo_core)
+endif()
