@@ -7,10 +7,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 using ::testing::HasSubstr;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -274,4 +278,31 @@ TEST(HostLcd, HandsOutDotAndAntiAliasedFonts) {
     EXPECT_EQ(plain.createSDLcdFontAa(12, 24, 0, 0, false), nullptr);
     auto other = plain.createSDLcdFont(5, 7, 0, 0, false);
     EXPECT_EQ(render(*other, "A", 7).inkInColumns(0, 5), 0) << "no outline font: blank cells";
+}
+
+TEST(FontFiles, AFontconfigAliasNamedLcfontIsPreferred) {
+    const fs::path folder = fs::temp_directory_path() / "velmo_fontconfig";
+    fs::create_directories(folder);
+    {
+        std::ofstream config(folder / "fonts.conf");
+        config
+            << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+               "<fontconfig>\n  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+               "  <alias binding=\"same\"><family>lcfont</family>"
+               "<prefer><family>IPAMincho</family></prefer></alias>\n</fontconfig>\n";
+    }
+    const char* previous = std::getenv("FONTCONFIG_FILE");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
+    const FontFiles aliased = FontFiles::locate();
+    if (previous != nullptr) {
+        setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+    } else {
+        unsetenv("FONTCONFIG_FILE");
+    }
+    fs::remove_all(folder);
+    ASSERT_FALSE(aliased.preferred.empty());
+    const FtFontSet fonts(aliased);
+    EXPECT_STREQ(fonts.outline()->family_name, "IPAMincho");
+    EXPECT_TRUE(FontFiles::locate().preferred.empty()) << "no lcfont on this machine otherwise";
 }

@@ -25,34 +25,46 @@ struct ObjectSetDeleter {
 using Config = std::unique_ptr<FcConfig, ConfigDeleter>;
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 
-// The file of the font fontconfig picks for family, if its family really is that one (fontconfig
-// always answers with some font).
-std::string matchFamily(FcConfig* config, const char* family) {
+Pattern bestMatch(FcConfig* config, const char* family) {
     Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>(family)));
     if (!pattern) {
-        return {};
+        return nullptr;
     }
     FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    Pattern match(FcFontMatch(config, pattern.get(), &result));
-    if (!match) {
-        return {};
-    }
-    for (int i = 0;; ++i) {
-        FcChar8* found = nullptr;
-        if (FcPatternGetString(match.get(), FC_FAMILY, i, &found) != FcResultMatch) {
-            return {};
-        }
-        if (strcasecmp(reinterpret_cast<const char*>(found), family) == 0) {
-            break;
-        }
-    }
+    return Pattern(FcFontMatch(config, pattern.get(), &result));
+}
+
+std::string fileOf(const Pattern& match) {
     FcChar8* file = nullptr;
-    if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
+    if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
         return {};
     }
     return reinterpret_cast<const char*>(file);
+}
+
+bool hasFamily(const Pattern& match, const char* family) {
+    FcChar8* found = nullptr;
+    for (int i = 0; match && FcPatternGetString(match.get(), FC_FAMILY, i, &found) == FcResultMatch;
+         ++i) {
+        if (strcasecmp(reinterpret_cast<const char*>(found), family) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// fontconfig answers every request with some font; a family counts as known when the answer is
+// that family, or (an alias) differs from the answer for a family nobody has.
+std::string knownFamily(FcConfig* config, const char* family) {
+    const Pattern match = bestMatch(config, family);
+    if (hasFamily(match, family)) {
+        return fileOf(match);
+    }
+    const std::string file = fileOf(match);
+    const std::string fallback = fileOf(bestMatch(config, "velmo-no-such-family"));
+    return file != fallback ? file : std::string();
 }
 
 // Bitmap fonts are often hidden from matching; look for the file name among all fonts.
@@ -89,8 +101,11 @@ FontFiles FontFiles::locate() {
     FontFiles files;
     Config config(FcInitLoadConfigAndFonts());
     if (config) {
-        files.preferred = matchFamily(config.get(), preferredFamily);
-        files.outline = matchFamily(config.get(), "IPAGothic");
+        files.preferred = knownFamily(config.get(), preferredFamily);
+        if (const Pattern gothic = bestMatch(config.get(), "IPAGothic");
+            hasFamily(gothic, "IPAGothic")) {
+            files.outline = fileOf(gothic);
+        }
         files.bitmapSingle = findFileNamed(config.get(), "shnm6x12r.pcf.gz");
         files.bitmapDouble = findFileNamed(config.get(), "shnmk12.pcf.gz");
     }
