@@ -115,6 +115,18 @@ TEST(FtLcdFont, DotTextOfAKanjiFillsTwoCells) {
     EXPECT_NE(dotText("\x8e\x9a").dots(), kanji.dots()); // 字
 }
 
+TEST(FtLcdFont, DotTextOutsideTheBitmapFontComesFromTheOutlineFont) {
+    const auto circled = dotText("\x87\x40"); // circled digit one, a vendor character
+    EXPECT_EQ(circled.width, 12);
+    EXPECT_GT(circled.inkInColumns(0, 12), 10);
+    for (const auto& row : circled.rows) {
+        for (unsigned char byte : row) {
+            EXPECT_TRUE(byte == 0 || byte == 255);
+        }
+    }
+    EXPECT_EQ(dotText("\x81\x7f").inkInColumns(0, 12), 0) << "no such character: a blank cell";
+}
+
 TEST(FtLcdFont, HalfWidthKatakanaTakesOneCell) {
     const auto kana = dotText("\xb1"); // ｱ
     EXPECT_EQ(kana.width, 6);

@@ -97,6 +97,7 @@ TEST(TextPicture, FaultsNameTheFileAndLine) {
         const char* message;
     } cases[] = {
         {"address 0x25D100\nwidth 3\nheight 2\n#.#\n.x.\n", "pic.txt:5: row 1, column 1"},
+        {"address 0x25D100\nwidth 3\nheight 2\n#.#\n// note\nx..\n", "pic.txt:6: row 1, column 0"},
         {"address 0x25D100\nwidth 3\nheight 2\n#.#\n.#\n",
          "pic.txt:5: row 1 has 2 dots, width says 3"},
         {"address 0x25D100\nwidth 3\nheight 2\n#.#\n",
@@ -116,7 +117,8 @@ TEST(TextPicture, FaultsNameTheFileAndLine) {
         {"code 0x1F89A\n", "a gaiji code has 16 bits"},
         {"code 0xF89A\ncopy 3\n", "copy is 1 or 2"},
         {"address 0x25D100\ncopy 2\nwidth 1\nheight 1\n#\n", "copy belongs to gaiji"},
-        {"address 0x25D100\nwidth 1\nheight 1\n#\nwidth 2\n", "pic.txt:5: text after the rows"},
+        {"address 0x25D100\nwidth 1\nheight 1\n#\nwidth 2\n",
+         "pic.txt:5: row 1, column 0: only '#' and '.'"},
     };
     for (const auto& c : cases) {
         EXPECT_THAT(parseError(c.text), HasSubstr(c.message)) << c.text;
