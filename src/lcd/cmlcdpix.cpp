@@ -85,5 +85,8 @@ void CMLcdPix::setPreviousPix(const CMLcdPix* previous) {
             }
         }
     }
+    // psetReal above re-derived each dot from the last pixel of its block; the device must see
+    // the same dots whatever the host's expansion.
+    dotPlane = previous->dotPlane;
     std::fill(shownPlane.begin(), shownPlane.end(), 0);
 }

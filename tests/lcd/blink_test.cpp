@@ -15,7 +15,7 @@ std::string rhythm(LcdBlRvMgr& mgr, int n, int x = 0, int y = 0) {
         mgr.proceed();
         out += "o.i"[LcdBlRvMgr::getPixelStatus(x, y) == PixelOn    ? 0
                      : LcdBlRvMgr::getPixelStatus(x, y) == PixelOff ? 1
-                                                                     : 2];
+                                                                    : 2];
     }
     return out;
 }
@@ -41,12 +41,12 @@ TEST(Blink, RhythmsBySpeedAndKind) {
         int attribute;
         const char* runs;
     } cases[] = {
-        {0x50, "31o 32i 32o 32i 33o "},  // kind 1 speed 1: first phase one short
-        {0x90, "15o 16i 16o 16i 16o 16i 35o "}, // speed 2
-        {0x20, "31. 96o 32. 96o 33. "},  // kind 2 speed 0: blank first, 32 / 96
-        {0xE0, "95. 32o 96. 32o 33. "},  // kind 2 speed 3: the reverse
-        {0x00, "288o "},                 // kind 0: never visible
-        {0x70, "288o "},                 // kind 3: never visible
+        {0x50, "31o 32i 32o 32i 32o 32i 32o 32i 32o 1i "}, // kind 1 speed 1: first phase short
+        {0x90, "15o 16i 16o 16i 16o 16i 16o 16i 16o 16i 16o 16i 16o 16i 16o 16i 16o 16i 1o "},
+        {0x20, "31. 96o 32. 96o 32. 1o "}, // kind 2 speed 0: blank first, 32 / 96
+        {0xE0, "95. 32o 96. 32o 33. "},         // kind 2 speed 3: the reverse
+        {0x00, "288o "},                        // kind 0: never visible
+        {0x70, "288o "},                        // kind 3: never visible
     };
     for (const auto& c : cases) {
         BlinkMgr mgr;

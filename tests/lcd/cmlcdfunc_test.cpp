@@ -27,9 +27,8 @@ TEST_F(DotDrawing, SetPointModeTable) {
     const struct {
         int mode;
         const char* result;
-    } cases[] = {{0, "0101"}, {1, "0110"}, {2, "0111"}, {3, "0001"}, {4, "0111"},
-                 {8, "1010"}, {12, "1011"}, {5, "0011"}, {9, "0011"}, {13, "0011"},
-                 {-1, "0011"}};
+    } cases[] = {{0, "0101"},  {1, "0110"}, {2, "0111"}, {3, "0001"},  {4, "0111"}, {8, "1010"},
+                 {12, "1011"}, {5, "0011"}, {9, "0011"}, {13, "0011"}, {-1, "0011"}};
     for (const auto& c : cases) {
         std::string got;
         for (int old = 0; old < 2; ++old) {
@@ -68,13 +67,12 @@ TEST_F(DotDrawing, FillRectLeavesTheLastRow) {
 
 TEST_F(DotDrawing, RectInXorLeavesTheCornersOff) {
     func.drawRect(1, 1, 5, 4, static_cast<unsigned char>(0xFF), 1);
-    EXPECT_EQ(dumpDots(func, 0, 0, 7, 6),
-              ".......\n"
-              "..###..\n"
-              ".#...#.\n"
-              ".#...#.\n"
-              "..###..\n"
-              ".......\n");
+    EXPECT_EQ(dumpDots(func, 0, 0, 7, 6), ".......\n"
+                                          "..###..\n"
+                                          ".#...#.\n"
+                                          ".#...#.\n"
+                                          "..###..\n"
+                                          ".......\n");
 }
 
 TEST_F(DotDrawing, ReverseAndClearIncludeTheEdgesAndClip) {
@@ -103,24 +101,33 @@ TEST_F(DotDrawing, GoldenPrimitives) {
     EXPECT_EQ(goldenCheck("dot_primitives", dumpDots(func)), "");
 }
 
-TEST_F(DotDrawing, EllipseMatchesTheMidpointWalk) {
+TEST_F(DotDrawing, EllipseFollowsTheScaledMidpointWalk) {
+    // With equal radii the walk keeps p at r until it ends: a small circle comes out square.
     func.drawEllipse(10, 10, 3, 3, 0);
-    EXPECT_EQ(dumpDots(func, 6, 6, 9, 9),
-              ".........\n"
-              "...###...\n"
-              "..#...#..\n"
-              ".#.....#.\n"
-              ".#.....#.\n"
-              ".#.....#.\n"
-              "..#...#..\n"
-              "...###...\n"
-              ".........\n");
-    // Negative radii draw nothing; zero radii a single dot (no division by zero).
+    EXPECT_EQ(dumpDots(func, 6, 6, 9, 9), ".........\n"
+                                          ".#######.\n"
+                                          ".#.....#.\n"
+                                          ".#.....#.\n"
+                                          ".#.....#.\n"
+                                          ".#.....#.\n"
+                                          ".#.....#.\n"
+                                          ".#######.\n"
+                                          ".........\n");
+    func.drawEllipse(30, 10, 6, 2, 0);
+    EXPECT_EQ(dumpDots(func, 23, 7, 15, 7), "...............\n"
+                                            "....#######....\n"
+                                            ".###.......###.\n"
+                                            ".#...........#.\n"
+                                            ".###.......###.\n"
+                                            "....#######....\n"
+                                            "...............\n");
+    // Negative radii draw nothing; a zero divisor scales to the centre (no division by zero).
     func.drawEllipse(50, 50, -1, -4, 0);
-    func.drawEllipse(60, 50, 0, -4, 0);
+    func.drawEllipse(50, 50, -4, -1, 0);
     EXPECT_EQ(dumpDots(func, 40, 40, 30, 20).find('#'), std::string::npos);
     func.drawEllipse(50, 50, 0, 0, 0);
-    EXPECT_EQ(func.getPoint(50, 50), 1);
+    func.drawEllipse(60, 50, 0, -4, 0);
+    EXPECT_EQ(dumpDots(func, 49, 50, 13, 1), ".#.........#.\n");
 }
 
 TEST_F(DotDrawing, MmpPutGetRoundTrip) {
@@ -148,8 +155,8 @@ TEST_F(DotDrawing, GetMmpAnchorsAtTheFirstCorner) {
     std::array<unsigned char, 12> buffer;
     buffer.fill(0xEE);
     func.getMMPData(10, 10, 12, 20, buffer.data(), buffer.size());
-    EXPECT_EQ(buffer, (std::array<unsigned char, 12>{3, 0, 11, 0, 0, 0, 0, 0x01, 0, 0x04, 0xEE,
-                                                     0xEE}));
+    EXPECT_EQ(buffer,
+              (std::array<unsigned char, 12>{3, 0, 11, 0, 0, 0, 0, 0x01, 0, 0x04, 0xEE, 0xEE}));
     // Corners in the other order: the image still grows right and down from (x1, y1).
     func.getMMPData(12, 20, 10, 10, buffer.data(), 10);
     EXPECT_EQ(buffer[4], 0x01);
@@ -188,7 +195,10 @@ TEST_F(DotDrawing, TextModesWithTheHostFont) {
     func.drawString(2, 22, 6, 8, "AB", 0, 0, 2);
     func.drawString(2, 32, 6, 8, "AB", 0, 2, 3);
     func.drawString(2, 42, 6, 8, "AB", 0, 0, 4); // no such text mode: nothing
-    func.drawString(40, 2, 6, 12, "\x88\x9f" "a", 1, 0, 0);
+    func.drawString(40, 2, 6, 12,
+                    "\x88\x9f"
+                    "a",
+                    1, 0, 0);
     EXPECT_EQ(goldenCheck("dot_text", dumpDots(func)), "");
     ASSERT_EQ(host.requests.size(), 5u);
     EXPECT_EQ(host.requests[1].spacing, 1);

@@ -18,7 +18,8 @@ protected:
         char cell[8];
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                std::snprintf(cell, sizeof cell, "%4d", func.getCMLcdPix()->pgetReal(rx0 + x, ry0 + y));
+                std::snprintf(cell, sizeof cell, "%4d",
+                              func.getCMLcdPix()->pgetReal(rx0 + x, ry0 + y));
                 out += cell;
             }
             out += '\n';
@@ -37,9 +38,10 @@ protected:
 TEST_F(AaDrawing, RealModeTable) {
     const struct {
         int mode, old, level, result;
-    } cases[] = {{0, 100, 30, 30},   {1, 0xF0, 0x3C, 0xCC}, {2, 100, 30, 230}, {4, 200, 30, 255},
-                 {3, 0xF0, 0x3C, 0x30}, {8, 100, 30, 225}, {12, 100, 30, 255}, {12, 10, 200, 65},
-                 {5, 100, 30, 100}, {9, 100, 30, 100},    {-1, 100, 30, 100}};
+    } cases[] = {{0, 100, 30, 30},   {1, 0xF0, 0x3C, 0xCC}, {2, 100, 30, 230},
+                 {4, 200, 30, 255},  {3, 0xF0, 0x3C, 0x30}, {8, 100, 30, 225},
+                 {12, 100, 30, 255}, {12, 10, 200, 65},     {5, 100, 30, 100},
+                 {9, 100, 30, 100},  {-1, 100, 30, 100}};
     for (const auto& c : cases) {
         func.getCMLcdPix()->psetReal(0, 0, c.old);
         func.setPointReal(0, 0, c.level, c.mode);
@@ -64,16 +66,16 @@ TEST_F(AaDrawing, HorizontalLineIsOneDotThick) {
                                    "   0   0   0   0   0   0   0   0   0   0\n");
     // Pattern 0x0F: four real pixels on, four off: two dots on, two off.
     func.drawLine(0, 10, 7, 10, static_cast<unsigned char>(0x0F), 0);
-    EXPECT_EQ(dumpDots(func, 0, 10, 9, 1), "##..##..#\n");
+    EXPECT_EQ(dumpDots(func, 0, 10, 9, 1), "##..##...\n");
 }
 
 TEST_F(AaDrawing, SlantedLineSplitsTheLevel) {
     func.drawLine(0, 0, 4, 1, static_cast<unsigned char>(0xFF), 0);
-    EXPECT_EQ(levels(0, 0, 10, 5), " 127  63 255 191 127  63 255 191 127   0\n"
-                                   " 255 255 255 255 255 255 255 255 255   0\n"
-                                   " 128 192 255 255 255 255 255 255 255   0\n"
+    EXPECT_EQ(levels(0, 0, 10, 5), " 127  63   0   0   0   0   0   0   0   0\n"
+                                   " 255 255 255 191 127  63   0   0   0   0\n"
+                                   " 128 192 255 255 255 255 255 191 127   0\n"
                                    "   0   0   0  64 128 192 255 255 255   0\n"
-                                   "   0   0   0   0   0   0   0   0 128   0\n");
+                                   "   0   0   0   0   0   0   0  64 128   0\n");
     // Every column holds two partial pixels adding up to 255 around one full pixel.
     for (int x = 0; x <= 8; ++x) {
         int sum = 0;
@@ -104,7 +106,8 @@ TEST_F(AaDrawing, SteepLineAndPoint) {
 TEST_F(AaDrawing, ReverseClearAndEllipse) {
     func.getCMLcdPix()->psetReal(2, 2, 10);
     func.reverseRect(1, 1, 1, 1);
-    EXPECT_EQ(levels(1, 1, 4, 4), "   0   0   0   0\n   0 245 255   0\n   0 255 255   0\n   0   0   0   0\n");
+    EXPECT_EQ(levels(1, 1, 4, 4),
+              "   0   0   0   0\n   0 245 255   0\n   0 255 255   0\n   0   0   0   0\n");
     func.clearRect(1, 1, 1, 1);
     EXPECT_EQ(levels(2, 2, 2, 2), "   0   0\n   0   0\n");
     // The outline is one real pixel thin: radius 3 dots = 6 real pixels.

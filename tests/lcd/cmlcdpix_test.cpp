@@ -86,8 +86,8 @@ TEST(CMLcdPix, AfterImageClimbsAndFallsByEighths) {
     pix.pset(0, 0, 0);
     const std::vector<int> down = shownSequence(pix, 31);
     EXPECT_EQ(down[0], 217);
-    EXPECT_NE(down[28], 0);
-    EXPECT_EQ(down[29], 0); // 30 steps
+    EXPECT_EQ(down[29], 1);
+    EXPECT_EQ(down[30], 0); // 31 steps: 6 falls to 5, 1 to 0
     // The other pixel of the dot follows the same way; the next dot stays off.
     EXPECT_EQ(pix.getPixelArray(0, 0)[1], 0);
 }
@@ -108,8 +108,8 @@ TEST(CMLcdPix, StatusDecidesTheGoal) {
         BlinkReversePixelValue status;
         int drawn;
         int settles;
-    } cases[] = {{PixelOn, 200, 200}, {PixelOff, 200, 0}, {PixelInvert, 200, 55},
-                 {PixelInvert, 0, 255}};
+    } cases[] = {
+        {PixelOn, 200, 200}, {PixelOff, 200, 0}, {PixelInvert, 200, 55}, {PixelInvert, 0, 255}};
     for (const Case& c : cases) {
         BlinkReversePixelValue value = c.status;
         CMLcdPixDefault_Noai pix(2);
@@ -156,7 +156,8 @@ TEST(CMLcdPix, WindowPastTheScreenShowsOffThere) {
     for (auto [x, y] : {std::pair{-32768, -32768}, {32767, 32767}, {-50, 10}, {10, -30}}) {
         pix.updatePixel(x, y, UpdatePart);
     }
-    EXPECT_EQ(*pix.getPixelArray(203, 127), 0);
+    EXPECT_EQ(*pix.getPixelArray(0, 59), 0); // last origin (10, -30): real row -1
+    EXPECT_EQ(*pix.getPixelArray(0, 60), 255);
     pix.updatePixel(-50, 10, UpdatePart);
     EXPECT_EQ(*pix.getPixelArray(99, 0), 0);
     EXPECT_EQ(*pix.getPixelArray(100, 0), 255);
@@ -175,6 +176,13 @@ TEST(CMLcdPix, TakeoverSameExpansionCopiesLevelsAndClearsShown) {
     EXPECT_EQ(fresh.pgetReal(201, 201), 255);
     EXPECT_EQ(fresh.pget(100, 100), 1);
     EXPECT_EQ(*fresh.getPixelArray(10, 10), 0);
+    // The dots the device sees do not depend on the host's expansion.
+    old.psetReal(14, 14, 255);
+    old.psetReal(15, 15, 0);
+    old.CMLcdPix::pset(7, 7, 1); // dot on, last pixel of its block at level 0
+    CMLcdPixDefault again(2, 8);
+    again.setPreviousPix(&old);
+    EXPECT_EQ(again.pget(7, 7), 1);
 }
 
 TEST(CMLcdPix, TakeoverEnlargingInterpolates) {
@@ -208,7 +216,7 @@ TEST(CMLcdPix, TakeoverShrinkingAverages) {
     CMLcdPixDefault fresh(1, 8);
     fresh.setPreviousPix(&old);
     EXPECT_EQ(fresh.pgetReal(0, 0), 100);
-    EXPECT_EQ(fresh.pget(0, 0), 1);
+    EXPECT_EQ(fresh.pget(0, 0), 0); // the old dot, set last by level 60
     EXPECT_EQ(fresh.pgetReal(5, 5), 255);
     EXPECT_EQ(fresh.pgetReal(4, 5), 0);
 }

@@ -16,8 +16,8 @@
 class FakeFont : public SDLcdFont {
 public:
     FakeFont(int cellWidth, int cellHeight, int spacing, bool antiAliased)
-        : cellWidth(cellWidth), cellHeight(cellHeight), spacing(spacing),
-          antiAliased(antiAliased) {}
+        : cellWidth(cellWidth), cellHeight(cellHeight), spacing(spacing), antiAliased(antiAliased) {
+    }
 
     unsigned char** drawString(const char* text, int* width) override {
         std::vector<std::pair<int, unsigned char>> cells; // (x, byte)
