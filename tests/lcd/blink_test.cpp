@@ -44,9 +44,9 @@ TEST(Blink, RhythmsBySpeedAndKind) {
         {0x50, "31o 32i 32o 32i 32o 32i 32o 32i 32o 1i "}, // kind 1 speed 1: first phase short
         {0x90, "15o 16i 16o 16i 16o 16i 16o 16i 16o 16i 16o 16i 16o 16i 16o 16i 16o 16i 1o "},
         {0x20, "31. 96o 32. 96o 32. 1o "}, // kind 2 speed 0: blank first, 32 / 96
-        {0xE0, "95. 32o 96. 32o 33. "},         // kind 2 speed 3: the reverse
-        {0x00, "288o "},                        // kind 0: never visible
-        {0x70, "288o "},                        // kind 3: never visible
+        {0xE0, "95. 32o 96. 32o 33. "},    // kind 2 speed 3: the reverse
+        {0x00, "288o "},                   // kind 0: never visible
+        {0x70, "288o "},                   // kind 3: never visible
     };
     for (const auto& c : cases) {
         BlinkMgr mgr;
