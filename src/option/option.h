@@ -22,7 +22,10 @@ public:
     bool load(const char* filename);
     // Writes the list as read plus defaults; always true.
     bool save(const char* filename);
+    // Every setting takes its value from the list; a value that does not parse is reported on
+    // standard error. Settings the list lacks are added to it with their current value.
     void syncFromOptionList();
+    // The list takes the current value of every setting it holds.
     void syncToOptionList();
 
     bool get_warn_odd_access() const;
@@ -55,6 +58,7 @@ public:
     void set_log_file(const char* value);
 
     OptionList& getOptionList() { return optionList; }
+    const OptionList& getOptionList() const { return optionList; }
 
 private:
     void addOptionItem(OptionItem* item);

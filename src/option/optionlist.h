@@ -6,7 +6,9 @@
 // The option file's content: key to value text, ordered by byte-wise key comparison.
 class OptionList {
 public:
-    // Reads path; false when it cannot be opened.
+    // Reads path line by line: '#' in the first column marks a comment, lines without '=' are
+    // skipped, the rest split at the first '=' into a trimmed key and value. Lines longer than
+    // 511 characters arrive in pieces, each taken as a line. False when it cannot be opened.
     bool load(const char* path);
     // Writes every entry in key order as "key=value\n"; false when the file cannot be created.
     bool save(const char* path) const;

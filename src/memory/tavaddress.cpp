@@ -1,0 +1,5 @@
+#include "memory/tavaddress.h"
+
+TavAddress::TavAddress() : memory(std::make_unique<MemoryForInside>()) {}
+
+TavAddress::~TavAddress() = default;

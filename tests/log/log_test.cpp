@@ -1,0 +1,196 @@
+#include "log/log.h"
+#include "log/logoutputfile.h"
+#include "log/logoutputstderr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Each test starts and ends with the log as the program starts: no output, threshold 0.
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset();
+        char pattern[] = "/tmp/velmo-log-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        dir = made;
+    }
+    void TearDown() override {
+        reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    static void reset() {
+        Log::getInstance()->freeLogOutput();
+        Log::getInstance()->setLogLevel(0);
+    }
+    // One message at each level the program uses; returns what reached standard error.
+    static std::string emitEveryLevel() {
+        CaptureStderr();
+        for (int level = -1; level <= 2; ++level) {
+            Log::getInstance()->output(level, "L%d\n", level);
+        }
+        return GetCapturedStderr();
+    }
+
+    std::string dir;
+};
+
+enum class FileName { None, Good, Empty, InMissingDirectory, Null };
+
+struct Route {
+    const char* name;
+    int earlierType; // configured first, with threshold 0
+    int type;
+    int level;
+    FileName file;
+    const char* toStderr;
+    const char* toFile; // nullptr: the file must not exist
+};
+
+void PrintTo(const Route& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LogRouting : public LogTest, public ::testing::WithParamInterface<Route> {};
+
+TEST_P(LogRouting, PerTypeAndLevel) {
+    const Route& r = GetParam();
+    const std::string good = dir + "/velmo.log";
+    std::string name;
+    switch (r.file) {
+    case FileName::Good:
+        name = good;
+        break;
+    case FileName::InMissingDirectory:
+        name = dir + "/missing/velmo.log";
+        break;
+    default:
+        break;
+    }
+    Log::setup(r.earlierType, 0, good.c_str());
+    Log::setup(r.type, r.level, r.file == FileName::Null ? nullptr : name.c_str());
+    EXPECT_EQ(emitEveryLevel(), r.toStderr);
+    Log::getInstance()->freeLogOutput(); // closes the file
+    if (r.toFile == nullptr) {
+        EXPECT_FALSE(std::filesystem::exists(good));
+    } else {
+        EXPECT_EQ(readFile(good), r.toFile);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogRouting,
+    ::testing::Values(
+        Route{"Defaults", 0, 0, 0, FileName::None, "L2\n", nullptr},
+        Route{"NoOutputLowThreshold", 0, 0, -1, FileName::None, "L2\n", nullptr},
+        Route{"StderrLevel1", 0, 1, 1, FileName::None, "L1\nL2\n", nullptr},
+        Route{"StderrLevel0", 0, 1, 0, FileName::None, "L0\nL1\nL2\n", nullptr},
+        Route{"StderrTrace", 0, 1, -1, FileName::None, "L-1\nL0\nL1\nL2\n", nullptr},
+        Route{"StderrAboveErrors", 0, 1, 3, FileName::None, "L2\n", nullptr},
+        Route{"FileLevel3OnlyErrors", 0, 2, 3, FileName::Good, "", "L2\n"},
+        Route{"FileLevel0", 0, 2, 0, FileName::Good, "", "L0\nL1\nL2\n"},
+        // A file that cannot be opened drops everything but errors, which go to standard error.
+        Route{"FileEmptyName", 0, 2, -1, FileName::Empty, "L2\n", nullptr},
+        Route{"FileInMissingDirectory", 0, 2, 0, FileName::InMissingDirectory, "L2\n", nullptr},
+        Route{"FileNullName", 0, 2, 0, FileName::Null, "L2\n", nullptr},
+        // Other types keep the output there was and only change the threshold.
+        Route{"Type3KeepsNone", 0, 3, -1, FileName::None, "L2\n", nullptr},
+        Route{"Type3KeepsStderr", 1, 3, 1, FileName::None, "L1\nL2\n", nullptr},
+        Route{"Type4KeepsFile", 2, 4, 1, FileName::None, "", "L1\nL2\n"},
+        Route{"NegativeTypeKeepsStderr", 1, -1, 2, FileName::None, "L2\n", nullptr},
+        Route{"Type0RemovesStderr", 1, 0, -1, FileName::None, "L2\n", nullptr}),
+    [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
+
+TEST_F(LogTest, FormatsAndCutsAt1023Characters) {
+    Log* log = Log::getInstance();
+    Log::setup(1, 0, nullptr);
+    CaptureStderr();
+    log->output(0, "%s=%d%c", "speed", 100, '\n');
+    EXPECT_EQ(GetCapturedStderr(), "speed=100\n");
+
+    const std::string exact(1023, 'e');
+    const std::string longer(5000, 'l');
+    CaptureStderr();
+    log->output(2, "%s", exact.c_str());
+    log->output(2, "%s", longer.c_str());
+    EXPECT_EQ(GetCapturedStderr(), exact + longer.substr(0, 1023));
+}
+
+TEST_F(LogTest, Output2WritesTextUnchanged) {
+    Log* log = Log::getInstance();
+    const std::string longer(2000, 'x');
+    CaptureStderr();
+    log->output2(2, "100% %d %s\n");
+    log->output2(1, "dropped\n");
+    log->output2(2, longer.c_str());
+    EXPECT_EQ(GetCapturedStderr(), "100% %d %s\n" + longer);
+
+    Log::setup(1, 1, nullptr);
+    CaptureStderr();
+    log->output2(0, "below\n");
+    log->output2(1, "at\n");
+    EXPECT_EQ(GetCapturedStderr(), "at\n");
+}
+
+TEST_F(LogTest, FileIsAppendedToAndClosedWhenReplaced) {
+    const std::string first = dir + "/first.log";
+    const std::string second = dir + "/second.log";
+    std::ofstream(first) << "earlier run\n";
+
+    Log::setup(2, 0, first.c_str());
+    Log::getInstance()->output(0, "loaded %s\n", "a.exf");
+    Log::setup(2, 0, second.c_str()); // the first file is closed, its text complete
+    EXPECT_EQ(readFile(first), "earlier run\nloaded a.exf\n");
+
+    Log::getInstance()->output(2, "fault\n");
+    Log::getInstance()->setLogOutput(nullptr);
+    EXPECT_EQ(readFile(second), "fault\n");
+}
+
+TEST_F(LogTest, AfterFreeOnlyErrorsGetOut) {
+    Log::setup(1, -1, nullptr);
+    Log::getInstance()->freeLogOutput();
+    EXPECT_EQ(emitEveryLevel(), "L2\n");
+}
+
+TEST(LogOutputTest, OutputsWriteTheirText) {
+    char pattern[] = "/tmp/velmo-log-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/out.log";
+    {
+        LogOutputFile file(path.c_str());
+        EXPECT_TRUE(file.isOpen());
+        file.output("one ");
+        file.output("two\n");
+    }
+    EXPECT_EQ(readFile(path), "one two\n");
+
+    LogOutputFile closed("");
+    EXPECT_FALSE(closed.isOpen());
+    closed.output("nowhere\n"); // dropped without harm
+
+    LogOutputStderr err;
+    CaptureStderr();
+    err.output("to stderr\n");
+    EXPECT_EQ(GetCapturedStderr(), "to stderr\n");
+    std::filesystem::remove_all(pattern);
+}
+
+} // namespace
