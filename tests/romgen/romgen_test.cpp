@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -381,6 +382,17 @@ TEST(RomArtwork, FitsThePlacesTheNativeLibraryUses) {
     }
     EXPECT_GT(inkIn(keyboard, 94, 55, 100, 62), inkIn(keyboard, 86, 55, 92, 62) + 5)
         << "the Enter cell (1, 3) is marked";
+
+    // The list and editing marks stand at (62, y) before the choice text at (70, y), which
+    // covers their four right columns.
+    for (unsigned code : {0xF89Au, 0xF89Cu}) {
+        const auto mark = std::find_if(pictures.begin(), pictures.end(), [code](const auto& p) {
+            return p.kind == TextPicture::Kind::Gaiji && p.code == code;
+        });
+        ASSERT_NE(mark, pictures.end());
+        EXPECT_GT(inkIn(*mark, 0, 0, 7, 11), 8) << std::hex << code;
+        EXPECT_EQ(inkIn(*mark, 8, 0, 11, 11), 0) << std::hex << code;
+    }
 
     // Busy frames differ from one another, so the animation moves.
     for (int f = 0; f < 11; ++f) {
