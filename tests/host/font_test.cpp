@@ -257,6 +257,19 @@ TEST(FtFontSet, AMissingFontFileIsAClearError) {
                     HasSubstr("Cannot read the font file \"/nonexistent/shnm6x12r.pcf.gz\""));
     }
     EXPECT_THROW(FtFontSet(FontFiles{}), FontError);
+
+    // A file that is no font, compressed or not.
+    const fs::path junk = fs::temp_directory_path() / "velmo_junk_font.pcf.gz";
+    std::ofstream(junk) << "not a font";
+    FontFiles broken = FontFiles::locate();
+    broken.bitmapDouble = junk.string();
+    try {
+        FtFontSet fonts(broken);
+        ADD_FAILURE() << "no error";
+    } catch (const FontError& error) {
+        EXPECT_THAT(error.what(), HasSubstr(junk.string()));
+    }
+    fs::remove(junk);
 }
 
 TEST(FtFontSet, ThePreferredFontReplacesTheOthers) {
