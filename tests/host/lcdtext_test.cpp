@@ -4,6 +4,7 @@
 #include "host/common/ftfontset.h"
 #include "host/common/ftlcdfont.h"
 #include "host/common/hostlcd.h"
+#include "lcd/cmlcd.h"
 #include "lcd/cmlcdfuncaa.h"
 #include "lcd/cmlcdfuncdefault.h"
 #include "lcd/lcdmachine.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -134,4 +136,25 @@ TEST(HostText, AntiAliasedTextOnTheRealPlaneIsTheFontsLevels) {
         }
     }
     EXPECT_GT(grey, 0);
+}
+
+TEST(HostText, AntiAliasedTextStopsAtTheVirtualScreenOfTheCurrentExpansion) {
+    class WindowLcd : public HostLcd {
+    public:
+        using HostLcd::HostLcd;
+        void updateWindow() override {}
+    };
+    TestMachine machine(2);
+    CMLcd lcd(&machine);
+    WindowLcd window(&lcd, hostFonts());
+    const std::string text(80, 'A');
+    for (int expansion : {1, 3}) {
+        lcd.setExpansion(expansion);
+        auto font = window.createSDLcdFontAa(6 * expansion, 12 * expansion, 0, 0, false);
+        ASSERT_NE(font, nullptr);
+        int width = 0;
+        unsigned char** rows = font->drawString(text.c_str(), &width);
+        EXPECT_EQ(width, 320 * expansion);
+        font->freeBuffer(rows);
+    }
 }

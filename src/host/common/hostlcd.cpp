@@ -1,9 +1,17 @@
 #include "host/common/hostlcd.h"
 
 #include "host/common/ftlcdfont.h"
+#include "lcd/cmlcd.h"
+
+#include <cassert>
 
 namespace {
 constexpr int virtualScreenWidth = 320; // in dots
+}
+
+int HostLcd::getRealWidth320() const {
+    assert(cmlcd != nullptr && "host/common/hostlcd");
+    return cmlcd->getRealWidth320();
 }
 
 bool HostLcd::hasFontAa() {

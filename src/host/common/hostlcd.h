@@ -19,7 +19,8 @@ public:
 
 protected:
     // The virtual screen's width in real pixels (320 x expansion): rendered text stops there.
-    virtual int getRealWidth320() const = 0;
+    // The display model's, which follows changes of the expansion.
+    virtual int getRealWidth320() const;
 
 private:
     const FtFontSet& fonts;
