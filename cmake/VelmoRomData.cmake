@@ -21,10 +21,7 @@ add_custom_command(
   DEPENDS velmo-romgen ${velmo_rom_pictures}
   COMMENT "Making the ROM data from data/rom"
   VERBATIM)
-# The definitions need the classes' declarations; a tree without them yet builds without the data.
-if(EXISTS ${CMAKE_SOURCE_DIR}/src/memory/rommmp.h)
-  target_sources(velmo_memory PRIVATE ${VELMO_ROMDATA})
-endif()
+target_sources(velmo_memory PRIVATE ${VELMO_ROMDATA})
 
 # velmo-docshots draws the artwork and text samples for docs/ (run by hand; see docs/README.md).
 if(VELMO_HOST)
