@@ -12,8 +12,8 @@
 class TempDir {
 public:
     TempDir() {
-        char pattern[] = "/tmp/velmo-option-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        char pattern[] = "/tmp/velmo-test-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
         EXPECT_NE(made, nullptr);
         if (made != nullptr) {
             dir = made;
@@ -26,12 +26,24 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
+    // The directory itself; empty when it could not be made.
+    const std::string& root() const { return dir; }
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
     // Writes bytes exactly as given (NUL bytes included).
     std::string write(const std::string& name, const std::string& bytes) const {
         const std::string p = path(name);
         std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    std::string mkdir(const std::string& name) const {
+        const std::string p = path(name);
+        std::filesystem::create_directories(p);
+        return p;
+    }
+    std::string link(const std::string& name, const std::string& target) const {
+        const std::string p = path(name);
+        std::filesystem::create_symlink(target, p);
         return p;
     }
 
