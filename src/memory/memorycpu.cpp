@@ -19,3 +19,33 @@ MemoryForCpu::~MemoryForCpu() {
 void MemoryForCpu::throwOddAccess(unsigned long address) {
     throw OddAccessException(address);
 }
+
+unsigned long MemoryForCpu::overlay8(unsigned long address) {
+    unsigned char value;
+    if ((portClaim.contains(address) && portClaim.overlay->read8(address, &value)) ||
+        (fontClaim.contains(address) && fontClaim.overlay->read8(address, &value)) ||
+        (romClaim.contains(address) && romClaim.overlay->read8(address, &value))) {
+        return value;
+    }
+    return ram<1>(address);
+}
+
+unsigned long MemoryForCpu::overlay16(unsigned long address) {
+    unsigned short value;
+    if ((portClaim.contains(address) && portClaim.overlay->read16(address, &value)) ||
+        (fontClaim.contains(address) && fontClaim.overlay->read16(address, &value)) ||
+        (romClaim.contains(address) && romClaim.overlay->read16(address, &value))) {
+        return value;
+    }
+    return ram<2>(address);
+}
+
+unsigned long MemoryForCpu::overlay24(unsigned long address) {
+    unsigned long value;
+    if ((portClaim.contains(address) && portClaim.overlay->read24(address, &value)) ||
+        (fontClaim.contains(address) && fontClaim.overlay->read24(address, &value)) ||
+        (romClaim.contains(address) && romClaim.overlay->read24(address, &value))) {
+        return value & 0xFFFFFF;
+    }
+    return ram<3>(address);
+}

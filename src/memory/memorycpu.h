@@ -88,8 +88,13 @@ private:
     template <int N> static void ram(unsigned long address, unsigned long value) {
         store<N>(Memory::main_memory, Memory::size, address, value);
     }
+    bool claimed(unsigned long address) const;
     unsigned long raw8(unsigned long address);
     unsigned long raw16(unsigned long address);
+    // Out of line: ask the claiming overlays in order, then device RAM.
+    unsigned long overlay8(unsigned long address);
+    unsigned long overlay16(unsigned long address);
+    unsigned long overlay24(unsigned long address);
     [[noreturn]] static void throwOddAccess(unsigned long address);
 
     std::unique_ptr<MemoryOverlay> port;
@@ -101,41 +106,36 @@ private:
     bool warnOddAccess;
 };
 
+inline bool MemoryForCpu::claimed(unsigned long address) const {
+    return portClaim.contains(address) | fontClaim.contains(address) | romClaim.contains(address);
+}
+
 inline unsigned long MemoryForCpu::raw8(unsigned long address) {
-    unsigned char value;
-    if ((portClaim.contains(address) && portClaim.overlay->read8(address, &value)) ||
-        (fontClaim.contains(address) && fontClaim.overlay->read8(address, &value)) ||
-        (romClaim.contains(address) && romClaim.overlay->read8(address, &value))) {
-        return value;
+    if (claimed(address)) [[unlikely]] {
+        return overlay8(address);
     }
     return ram<1>(address);
 }
 
 inline unsigned long MemoryForCpu::raw16(unsigned long address) {
     warnOddAddress(address);
-    unsigned short value;
-    if ((portClaim.contains(address) && portClaim.overlay->read16(address, &value)) ||
-        (fontClaim.contains(address) && fontClaim.overlay->read16(address, &value)) ||
-        (romClaim.contains(address) && romClaim.overlay->read16(address, &value))) {
-        return value;
+    if (claimed(address)) [[unlikely]] {
+        return overlay16(address);
     }
     return ram<2>(address);
 }
 
 inline unsigned long MemoryForCpu::read24(unsigned long address) {
     warnOddAddress(address);
-    unsigned long value;
-    if ((portClaim.contains(address) && portClaim.overlay->read24(address, &value)) ||
-        (fontClaim.contains(address) && fontClaim.overlay->read24(address, &value)) ||
-        (romClaim.contains(address) && romClaim.overlay->read24(address, &value))) {
-        return value & 0xFFFFFF;
+    if (claimed(address)) [[unlikely]] {
+        return overlay24(address);
     }
     return ram<3>(address);
 }
 
 template <std::integral T> void MemoryForCpu::write8(unsigned long address, T value) {
     const auto byte = static_cast<unsigned char>(value);
-    if (portClaim.contains(address) && portClaim.overlay->write8(address, byte)) {
+    if (portClaim.contains(address) && portClaim.overlay->write8(address, byte)) [[unlikely]] {
         return;
     }
     ram<1>(address, byte);
@@ -144,7 +144,7 @@ template <std::integral T> void MemoryForCpu::write8(unsigned long address, T va
 template <std::integral T> void MemoryForCpu::write16(unsigned long address, T value) {
     warnOddAddress(address);
     const auto half = static_cast<unsigned short>(value);
-    if (portClaim.contains(address) && portClaim.overlay->write16(address, half)) {
+    if (portClaim.contains(address) && portClaim.overlay->write16(address, half)) [[unlikely]] {
         return;
     }
     ram<2>(address, half);
@@ -153,7 +153,7 @@ template <std::integral T> void MemoryForCpu::write16(unsigned long address, T v
 inline void MemoryForCpu::write24(unsigned long address, unsigned long value) {
     warnOddAddress(address);
     value &= 0xFFFFFF;
-    if (portClaim.contains(address) && portClaim.overlay->write24(address, value)) {
+    if (portClaim.contains(address) && portClaim.overlay->write24(address, value)) [[unlikely]] {
         return;
     }
     ram<3>(address, value);

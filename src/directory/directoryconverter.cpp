@@ -1,0 +1,58 @@
+#include "directory/directoryconverter.h"
+
+#include "directory/directory.h"
+#include "log/log.h"
+#include "main/throwable.h"
+
+DirectoryConverter::DirectoryConverter(Directory* from, Directory* to) : from(from), to(to) {
+    if (from == nullptr || to == nullptr || !from->isSetupDirectory() || !to->isSetupDirectory()) {
+        throw DirectoryConverterException();
+    }
+}
+
+int DirectoryConverter::convert(const char* src, std::string& dst) const {
+    if (!to->isSetupDirectory()) {
+        throw DirectoryConverterException();
+    }
+    std::string rest;
+    try {
+        from->getRestPath(src, rest);
+    } catch (const DirectoryException&) {
+        throw DirectoryConverterException();
+    }
+    // A name holding the other world's delimiter would become several names there (a device
+    // name "a/../.." would climb out of the virtual root).
+    if (from->getPathDelimiter() != to->getPathDelimiter()) {
+        const auto coding = to->createCoding(rest.c_str());
+        if (coding != nullptr && coding->searchForward(0, to->getPathDelimiter()) >= 0) {
+            throw DirectoryConverterException();
+        }
+    }
+    to->caseConvertion(rest);
+    // Only the rest is rewritten: the bytes of the replace path belong to the other world and
+    // must neither change nor pair with the rest's first delimiter.
+    replacePathDelimiter(rest);
+    std::string result;
+    to->getReplacePath(result);
+    result += rest;
+    if (result.size() > maxPathLength || !to->containsPath(result)) {
+        throw DirectoryConverterException();
+    }
+    dst = std::move(result);
+    Log::getInstance()->output(0, "Directory convert \"%s\" -> \"%s\"\n", src, dst.c_str());
+    return 0;
+}
+
+void DirectoryConverter::replacePathDelimiter(std::string& path) const {
+    const char f = from->getPathDelimiter();
+    const char t = to->getPathDelimiter();
+    if (f == t) {
+        return;
+    }
+    const auto coding = from->createCoding(path.c_str());
+    if (coding == nullptr) {
+        return;
+    }
+    coding->replaceCharacter(f, t);
+    path = coding->toString();
+}
