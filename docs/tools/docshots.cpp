@@ -180,6 +180,25 @@ int main(int argc, char** argv) {
         menu.reverse(0, 13, 101, 25);
         menu.write(out / "screen-menu.png");
 
+        // A settings list: a choice item with the list mark, and one being edited.
+        const auto gaiji = [&glyphs](unsigned code) -> const TextPicture& {
+            return *std::find_if(glyphs.begin(), glyphs.end(),
+                                 [code](const TextPicture& g) { return g.code == code; });
+        };
+        Screen list(102, 64);
+        list.put(named.at("titlebar"), 0, 0);
+        list.clear(27 - 6, 0, 27 + 48 + 6, 12); // "Settings" at x = (103 - 48) / 2
+        list.text(fonts, 27, 0, "Settings");
+        list.text(fonts, 0, 13, "Sound");
+        list.put(gaiji(0xF89C), 62, 13);
+        list.text(fonts, 70, 13, "On");
+        list.text(fonts, 0, 26, "Light");
+        list.put(gaiji(0xF89A), 62, 26);
+        list.text(fonts, 70, 26, "Auto");
+        list.text(fonts, 0, 39, "Clock");
+        list.put(named.at("submenu"), 98, 39 + 2);
+        list.write(out / "screen-list.png");
+
         Screen message(102, 64);
         message.put(named.at("messagebox"), 0, 0);
         message.text(fonts, 2, 6, "File saved.");

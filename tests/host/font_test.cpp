@@ -115,6 +115,18 @@ TEST(FtLcdFont, DotTextOfAKanjiFillsTwoCells) {
     EXPECT_NE(dotText("\x8e\x9a").dots(), kanji.dots()); // 字
 }
 
+TEST(FtLcdFont, DotTextOutsideTheBitmapFontComesFromTheOutlineFont) {
+    const auto circled = dotText("\x87\x40"); // circled digit one, a vendor character
+    EXPECT_EQ(circled.width, 12);
+    EXPECT_GT(circled.inkInColumns(0, 12), 10);
+    for (const auto& row : circled.rows) {
+        for (unsigned char byte : row) {
+            EXPECT_TRUE(byte == 0 || byte == 255);
+        }
+    }
+    EXPECT_EQ(dotText("\x81\x7f").inkInColumns(0, 12), 0) << "no such character: a blank cell";
+}
+
 TEST(FtLcdFont, HalfWidthKatakanaTakesOneCell) {
     const auto kana = dotText("\xb1"); // ｱ
     EXPECT_EQ(kana.width, 6);
@@ -245,6 +257,19 @@ TEST(FtFontSet, AMissingFontFileIsAClearError) {
                     HasSubstr("Cannot read the font file \"/nonexistent/shnm6x12r.pcf.gz\""));
     }
     EXPECT_THROW(FtFontSet(FontFiles{}), FontError);
+
+    // A file that is no font, compressed or not.
+    const fs::path junk = fs::temp_directory_path() / "velmo_junk_font.pcf.gz";
+    std::ofstream(junk) << "not a font";
+    FontFiles broken = FontFiles::locate();
+    broken.bitmapDouble = junk.string();
+    try {
+        FtFontSet fonts(broken);
+        ADD_FAILURE() << "no error";
+    } catch (const FontError& error) {
+        EXPECT_THAT(error.what(), HasSubstr(junk.string()));
+    }
+    fs::remove(junk);
 }
 
 TEST(FtFontSet, ThePreferredFontReplacesTheOthers) {

@@ -6,8 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 
 using ::testing::HasSubstr;
 
@@ -97,6 +99,7 @@ TEST(TextPicture, FaultsNameTheFileAndLine) {
         const char* message;
     } cases[] = {
         {"address 0x25D100\nwidth 3\nheight 2\n#.#\n.x.\n", "pic.txt:5: row 1, column 1"},
+        {"address 0x25D100\nwidth 3\nheight 2\n#.#\n// note\nx..\n", "pic.txt:6: row 1, column 0"},
         {"address 0x25D100\nwidth 3\nheight 2\n#.#\n.#\n",
          "pic.txt:5: row 1 has 2 dots, width says 3"},
         {"address 0x25D100\nwidth 3\nheight 2\n#.#\n",
@@ -116,7 +119,8 @@ TEST(TextPicture, FaultsNameTheFileAndLine) {
         {"code 0x1F89A\n", "a gaiji code has 16 bits"},
         {"code 0xF89A\ncopy 3\n", "copy is 1 or 2"},
         {"address 0x25D100\ncopy 2\nwidth 1\nheight 1\n#\n", "copy belongs to gaiji"},
-        {"address 0x25D100\nwidth 1\nheight 1\n#\nwidth 2\n", "pic.txt:5: text after the rows"},
+        {"address 0x25D100\nwidth 1\nheight 1\n#\nwidth 2\n",
+         "pic.txt:5: row 1, column 0: only '#' and '.'"},
     };
     for (const auto& c : cases) {
         EXPECT_THAT(parseError(c.text), HasSubstr(c.message)) << c.text;
@@ -301,4 +305,99 @@ TEST(RomLayout, RefusesPicturesThatDoNotMatchTheMap) {
     });
     EXPECT_THAT(failure(missingGlyph),
                 HasSubstr("no picture for the external character 0xF8A9 (copy 2)"));
+}
+
+namespace {
+
+const TextPicture& pictureAt(const std::vector<TextPicture>& pictures, unsigned long address) {
+    for (const auto& picture : pictures) {
+        if (picture.kind == TextPicture::Kind::Image && picture.address == address) {
+            return picture;
+        }
+    }
+    throw std::runtime_error("no picture");
+}
+
+// Ink dots of picture inside the rectangle, corners included.
+int inkIn(const TextPicture& picture, int x1, int y1, int x2, int y2) {
+    int ink = 0;
+    for (int y = y1; y <= y2; ++y) {
+        for (int x = x1; x <= x2; ++x) {
+            ink += picture.dot(x, y);
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+// The native dialogs and the text entry draw text and highlights at fixed places on these
+// pictures: text must land on blank ground, highlights on the buttons and keys.
+TEST(RomArtwork, FitsThePlacesTheNativeLibraryUses) {
+    const auto pictures = realPictures();
+
+    const auto& message = pictureAt(pictures, 0x262CA4);
+    EXPECT_EQ(inkIn(message, 2, 6, 93, 6 + 13 * 3 - 1), 0) << "three lines of text";
+
+    // Framed dialog, drawn at (1, 6): text lines at (4, 8) and (4, 21), buttons at y = 39.
+    const auto& framed = pictureAt(pictures, 0x2629F2);
+    EXPECT_EQ(inkIn(framed, 3, 2, 92, 2 + 25), 0);
+    // Full-screen dialog: lines at (2, 1), (2, 14) and the cancel prompt's at (8, 10), (8, 24).
+    const auto& full = pictureAt(pictures, 0x263462);
+    EXPECT_EQ(inkIn(full, 2, 1, 99, 35), 0);
+    const struct {
+        const TextPicture& picture;
+        int x1, y1, x2, y2; // a highlight rectangle, in the picture's coordinates
+    } buttons[] = {
+        {framed, 10, 33, 35, 45},
+        {framed, 56, 33, 81, 45},
+        {full, 11, 41, 36, 53},
+        {full, 57, 41, 82, 53},
+    };
+    for (const auto& b : buttons) {
+        const int perimeter = 2 * (b.x2 - b.x1 + 1) + 2 * (b.y2 - b.y1 - 1);
+        EXPECT_EQ(inkIn(b.picture, b.x1, b.y1, b.x2, b.y2) -
+                      inkIn(b.picture, b.x1 + 1, b.y1 + 1, b.x2 - 1, b.y2 - 1),
+                  perimeter)
+            << "the button's outline is the highlight's edge at " << b.x1 << ", " << b.y1;
+        EXPECT_GT(inkIn(b.picture, b.x1 + 1, b.y1 + 1, b.x2 - 1, b.y2 - 1), 10) << "a label";
+    }
+
+    // Keyboard: every key of the four rows and every side cell has a face; the text field
+    // (text at (1, 1)) is blank.
+    const auto& keyboard = pictureAt(pictures, 0x2653EF);
+    EXPECT_EQ(inkIn(keyboard, 1, 1, 100, 12), 0);
+    const int keys[] = {12, 11, 11, 10};
+    const int rowX[] = {1, 4, 7, 10};
+    for (int r = 0; r < 4; ++r) {
+        for (int k = 0; k < keys[r]; ++k) {
+            const int x = rowX[r] + 7 * k;
+            EXPECT_GT(inkIn(keyboard, x, 28 + 9 * r, x + 5, 35 + 9 * r), 5)
+                << "key " << k << " of row " << r;
+        }
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_GT(inkIn(keyboard, 86 + 8 * s, 28 + 9 * r, 92 + 8 * s, 35 + 9 * r), 5)
+                << "side cell " << s << ", " << r;
+        }
+    }
+    EXPECT_GT(inkIn(keyboard, 94, 55, 100, 62), inkIn(keyboard, 86, 55, 92, 62) + 5)
+        << "the Enter cell (1, 3) is marked";
+
+    // The list and editing marks stand at (62, y) before the choice text at (70, y), which
+    // covers their four right columns.
+    for (unsigned code : {0xF89Au, 0xF89Cu}) {
+        const auto mark = std::find_if(pictures.begin(), pictures.end(), [code](const auto& p) {
+            return p.kind == TextPicture::Kind::Gaiji && p.code == code;
+        });
+        ASSERT_NE(mark, pictures.end());
+        EXPECT_GT(inkIn(*mark, 0, 0, 7, 11), 8) << std::hex << code;
+        EXPECT_EQ(inkIn(*mark, 8, 0, 11, 11), 0) << std::hex << code;
+    }
+
+    // Busy frames differ from one another, so the animation moves.
+    for (int f = 0; f < 11; ++f) {
+        const auto& frame = pictureAt(pictures, 0x263E41 + 52 * f);
+        const auto& next = pictureAt(pictures, 0x263E41 + 52 * ((f + 1) % 11));
+        EXPECT_NE(frame.rows, next.rows) << "frame " << f;
+    }
 }

@@ -47,7 +47,11 @@ TextPicture TextPicture::parse(std::istream& in, const std::string& fileName) {
                (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
             line.pop_back();
         }
-        if (isRowLine(line)) {
+        if (line.empty() || line.starts_with("//")) {
+            continue;
+        }
+        // Once the rows have begun, every line is a row.
+        if (headerEnd != 0 || isRowLine(line)) {
             if (headerEnd == 0) {
                 headerEnd = lineNumber;
             }
@@ -62,12 +66,6 @@ TextPicture TextPicture::parse(std::istream& in, const std::string& fileName) {
             picture.rows.push_back(line);
             rowLines.push_back(lineNumber);
             continue;
-        }
-        if (line.empty() || line.starts_with("//")) {
-            continue;
-        }
-        if (headerEnd != 0) {
-            throw RomGenError(where(fileName, lineNumber) + "text after the rows of the picture");
         }
         const auto space = line.find_first_of(" \t");
         const std::string key = line.substr(0, space);

@@ -2,6 +2,28 @@
 
 #include "host/common/fonterror.h"
 
+#include <zlib.h>
+
+namespace {
+
+// The whole content of a gzip file, or false when it cannot be read.
+bool gunzip(const std::string& path, std::vector<unsigned char>& content) {
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    unsigned char chunk[65536];
+    int got = 0;
+    while ((got = gzread(file, chunk, sizeof chunk)) > 0) {
+        content.insert(content.end(), chunk, chunk + got);
+    }
+    const bool ok = got == 0;
+    gzclose(file);
+    return ok;
+}
+
+} // namespace
+
 FtFontSet::FtFontSet(const FontFiles& files) {
     FT_Library raw = nullptr;
     if (FT_Init_FreeType(&raw) != 0) {
@@ -24,9 +46,21 @@ FtFontSet::FtFontSet(const FontFiles& files) {
     }
 }
 
-FtFontSet::Face FtFontSet::open(const std::string& path) const {
+FtFontSet::Face FtFontSet::open(const std::string& path) {
     FT_Face raw = nullptr;
-    if (const FT_Error error = FT_New_Face(library.get(), path.c_str(), 0, &raw); error != 0) {
+    FT_Error error = 0;
+    if (path.ends_with(".gz")) {
+        std::vector<unsigned char> content;
+        if (!gunzip(path, content)) {
+            throw FontError("Cannot read the font file \"" + path + "\"\n");
+        }
+        const auto& kept = unpacked.emplace_back(std::move(content));
+        error = FT_New_Memory_Face(library.get(), kept.data(), static_cast<FT_Long>(kept.size()), 0,
+                                   &raw);
+    } else {
+        error = FT_New_Face(library.get(), path.c_str(), 0, &raw);
+    }
+    if (error != 0) {
         throw FontError("Cannot read the font file \"" + path + "\" (FreeType error " +
                         std::to_string(error) + ")\n");
     }

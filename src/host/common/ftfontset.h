@@ -5,7 +5,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <list>
 #include <memory>
+#include <vector>
 
 // The opened host fonts: one FreeType library and its faces, shared by the per-call fonts.
 // Not thread-safe; all text is drawn on the emulation thread.
@@ -31,10 +33,13 @@ private:
     };
     using Face = std::unique_ptr<FT_FaceRec_, FaceDeleter>;
 
-    Face open(const std::string& path) const;
+    Face open(const std::string& path);
 
-    // Declared first so that it outlives the faces.
+    // Declared before the faces so that they outlive them.
     std::unique_ptr<FT_LibraryRec_, LibraryDeleter> library;
+    // Compressed fonts unpacked once: FreeType would re-inflate them from the start at every
+    // backward seek, that is at nearly every glyph.
+    std::list<std::vector<unsigned char>> unpacked;
     Face single;
     Face twoByte;
     Face scalable;

@@ -168,11 +168,17 @@ void FtLcdFont::drawBitmap(const Character& character) {
     FT_Face face = character.second == 0 ? fonts.bitmapSingle() : fonts.bitmapDouble();
     const unsigned code =
         character.second == 0 ? character.first : toJis(character.first, character.second);
-    if (code == 0 || !sizeFace(face, bitmapCellWidth, bitmapCellHeight)) {
+    const FT_UInt index = code == 0 ? 0 : FT_Get_Char_Index(face, code);
+    if (index == 0) {
+        // Characters outside JIS X 0208 (the vendor rows) come from the outline font.
+        if (character.second != 0 && fonts.outline() != nullptr &&
+            sizeFace(fonts.outline(), 2 * cellWidth, cellHeight)) {
+            drawOutline(character);
+        }
         return;
     }
-    const FT_UInt index = FT_Get_Char_Index(face, code);
-    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+    if (!sizeFace(face, bitmapCellWidth, bitmapCellHeight) ||
+        FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
         return;
     }
     blit(face->glyph, character.x, baselineIn(face, cellHeight));
