@@ -34,7 +34,7 @@ void frame(benchmark::State& state, bool afterImage) {
     for (auto _ : state) {
         lcd.updatePixel();
         LcdImage::convert(lcd, image);
-        benchmark::DoNotOptimize(image.grey.data());
+        benchmark::DoNotOptimize(image.levels.data());
     }
     state.SetItemsProcessed(state.iterations());
 }
