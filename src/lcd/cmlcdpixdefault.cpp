@@ -3,6 +3,7 @@
 #include "lcd/lcdblrv.h"
 #include "lcd/lcdblrvmgr.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,7 +63,12 @@ int CMLcdPixDefault::pgetReal(int rx, int ry) const {
 
 namespace {
 
+// One pixel off the planes: its goal is 0. Without a table the step jumps to the goal.
 inline void step(unsigned char& s, unsigned char t, int status, const unsigned char* table) {
+    if (!table) {
+        s = status == PixelInvert ? static_cast<unsigned char>(255 - t) : status == PixelOn ? t : 0;
+        return;
+    }
     switch (status) {
     case PixelOn:
         s = table[s * 256 + t];
@@ -98,21 +104,58 @@ void CMLcdPixDefault::stepRegion(int x, int y, UpdateRegion region, const unsign
         }
         const unsigned char* target = &targetPlane[ry * realWidth];
         const BlinkReversePixelValue* const* statusRow = &status[fromRealTable[ry] * screenWidth];
+        // The dot of the last column of the region that lies on the plane.
+        const int lastDot = fromRealTable[std::clamp<long>(rx0 + w, 1, realWidth) - 1];
         int j = 0;
         // Columns left of the plane.
         for (; j < w && rx0 + j < 0; ++j) {
             step(shown[j], 0, PixelOn, table);
         }
-        // Columns on the plane, a dot at a time.
+        // Columns on the plane, in runs of dots that share one status entry (usually all).
         while (j < w && rx0 + j < realWidth) {
             const int rx = static_cast<int>(rx0 + j);
-            const int dx = fromRealTable[rx];
+            int dx = fromRealTable[rx];
             const BlinkReversePixelValue* entry = statusRow[dx];
-            const int s = entry ? *entry : PixelOn;
-            const int dotEnd = toRealTable[dx] + expansion;
-            for (int r = rx; r < dotEnd && j < w; ++r, ++j) {
-                step(shown[j], target[r], s, table);
+            while (dx < lastDot && statusRow[dx + 1] == entry) {
+                ++dx;
             }
+            const int n = std::min(toRealTable[dx] + expansion - rx, w - j);
+            unsigned char* s = shown + j;
+            const unsigned char* t = target + rx;
+            switch (entry ? *entry : PixelOn) {
+            case PixelOn:
+                if (table) {
+                    for (int k = 0; k < n; ++k) {
+                        s[k] = table[s[k] * 256 + t[k]];
+                    }
+                } else {
+                    std::copy_n(t, n, s);
+                }
+                break;
+            case PixelOff:
+                if (table) {
+                    for (int k = 0; k < n; ++k) {
+                        s[k] = table[s[k] * 256];
+                    }
+                } else {
+                    std::fill_n(s, n, 0);
+                }
+                break;
+            case PixelInvert:
+                if (table) {
+                    for (int k = 0; k < n; ++k) {
+                        s[k] = table[s[k] * 256 + 255 - t[k]];
+                    }
+                } else {
+                    for (int k = 0; k < n; ++k) {
+                        s[k] = static_cast<unsigned char>(255 - t[k]);
+                    }
+                }
+                break;
+            default:
+                break;
+            }
+            j += n;
         }
         // Columns right of the plane.
         for (; j < w; ++j) {

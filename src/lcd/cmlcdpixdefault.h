@@ -21,7 +21,8 @@ public:
 protected:
     // One step over the region: each shown level s becomes table[s * 256 + goal], the goal
     // being the drawn level, 0 or its inverse by the dot's status. Pixels outside the planes
-    // (an origin from device memory may put them there) have the goal 0.
+    // (an origin from device memory may put them there) have the goal 0. A null table jumps
+    // straight to the goal.
     void stepRegion(int x, int y, UpdateRegion region, const unsigned char* table);
 
     std::vector<unsigned char> targetPlane;

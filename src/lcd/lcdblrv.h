@@ -7,7 +7,7 @@ enum BlinkReversePixelValue {
     PixelInvert = 2, // inverted
 };
 
-// A rectangle of the display shown in a special way (blinking or reversed) without redrawing.
+// A rectangle of the display shown blinking or reversed without being redrawn.
 class LcdBlRv {
 public:
     LcdBlRv(int x1, int y1, int x2, int y2);

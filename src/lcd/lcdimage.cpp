@@ -2,6 +2,8 @@
 
 #include "lcd/cmlcd.h"
 
+#include <algorithm>
+
 LcdImage LcdImage::fromCMLcd(const CMLcd& cmlcd) {
     LcdImage image;
     convert(cmlcd, image);
@@ -9,15 +11,14 @@ LcdImage LcdImage::fromCMLcd(const CMLcd& cmlcd) {
 }
 
 void LcdImage::convert(const CMLcd& cmlcd, LcdImage& image) {
-    image.width = cmlcd.getRealWidth102();
-    image.height = cmlcd.getRealHeight64();
-    image.grey.resize(static_cast<size_t>(image.width) * image.height);
+    const int width = cmlcd.getRealWidth102();
+    const int height = cmlcd.getRealHeight64();
+    image.width = width;
+    image.height = height;
+    image.levels.resize(static_cast<size_t>(width) * height);
     const CMLcdPix* pix = cmlcd.getCMLcdFunc()->getCMLcdPix();
-    unsigned char* out = image.grey.data();
-    for (int y = 0; y < image.height; ++y) {
-        const unsigned char* row = pix->getPixelArray(0, y);
-        for (int x = 0; x < image.width; ++x) {
-            *out++ = static_cast<unsigned char>(255 - row[x]);
-        }
+    unsigned char* out = image.levels.data();
+    for (int y = 0; y < height; ++y, out += width) {
+        std::copy_n(pix->getPixelArray(0, y), width, out);
     }
 }

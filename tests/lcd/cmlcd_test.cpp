@@ -154,16 +154,24 @@ TEST_F(Display, SetExpansionTakesTheContentOver) {
     EXPECT_LT(lcd.getCMLcdFunc()->getCMLcdPix()->pgetReal(3, 1), 255);
 }
 
-TEST_F(Display, ImageIsTheWindowInGreys) {
+TEST_F(Display, ImageIsTheShownWindowInLevels) {
     CMLcd lcd(&machine);
     lcd.getCMLcdFunc()->setPoint(1, 0, 1, 0);
     lcd.updatePixel();
-    const LcdImage image = LcdImage::fromCMLcd(lcd);
+    LcdImage image = LcdImage::fromCMLcd(lcd);
     ASSERT_EQ(image.width, 204);
     ASSERT_EQ(image.height, 128);
-    ASSERT_EQ(image.grey.size(), 204u * 128u);
-    EXPECT_EQ(image.grey[0], 255);      // level 0: white
-    EXPECT_EQ(image.grey[2], 255 - 31); // first after-image step of a dot switched on
-    EXPECT_EQ(image.grey[204 + 3], 255 - 31);
-    EXPECT_EQ(image.grey[4], 255);
+    ASSERT_EQ(image.levels.size(), 204u * 128u);
+    EXPECT_EQ(image.levels[0], 0);  // off: white
+    EXPECT_EQ(image.levels[2], 31); // first after-image step of a dot switched on
+    EXPECT_EQ(image.levels[204 + 3], 31);
+    EXPECT_EQ(image.levels[4], 0);
+    EXPECT_EQ(image.levels[204 * 2 + 2], 0);
+    // The window's origin comes from device memory; the shown levels stay window-relative and
+    // move towards the new content.
+    setOrigin(1, 0);
+    lcd.updatePixel();
+    LcdImage::convert(lcd, image);
+    EXPECT_EQ(image.levels[0], 31);
+    EXPECT_EQ(image.levels[2], 27);
 }

@@ -159,3 +159,46 @@ TEST_F(AaDrawing, TextFallsBackToDotsWithoutAntiAliasedFonts) {
     func.drawString(0, 10, 6, 8, "A", 0, 0, 2);
     EXPECT_EQ(func.getPoint(0, 10), 0);
 }
+
+// A host that leaves anti-aliased fonts to the base class, and one whose fonts render nothing.
+namespace {
+
+class PlainHost : public SDLcd {
+public:
+    PlainHost() : SDLcd(nullptr) {}
+    void updateWindow() override {}
+    std::unique_ptr<SDLcdFont> createSDLcdFont(int cw, int ch, int, int spacing, bool) override {
+        if (emptyRows) {
+            return std::make_unique<EmptyFont>();
+        }
+        return std::make_unique<FakeFont>(cw, ch, spacing, false);
+    }
+    bool emptyRows = false;
+
+private:
+    struct EmptyFont : SDLcdFont {
+        unsigned char** drawString(const char*, int* width) override {
+            *width = 6;
+            return nullptr;
+        }
+        void freeBuffer(unsigned char**) override {}
+    };
+};
+
+} // namespace
+
+TEST(AaHost, BaseClassOffersNoAntiAliasedFontsSoTextFallsBackToDots) {
+    LcdBlRvMgr statusTable;
+    PlainHost host;
+    EXPECT_FALSE(host.hasFontAa());
+    EXPECT_EQ(host.createSDLcdFontAa(6, 12, 0, 0, false), nullptr);
+    FakeMachine machine;
+    machine.sdlcd = &host;
+    CMLcdFuncAa func(&machine, 2, true, 8);
+    func.drawString(0, 0, 6, 8, "A", 0, 0, 0);
+    EXPECT_EQ(dumpDots(func, 0, 0, 7, 1), "#####..\n");
+    EXPECT_EQ(func.getCMLcdPix()->pgetReal(1, 1), 255); // whole dots
+    host.emptyRows = true;
+    func.drawString(0, 10, 6, 8, "A", 0, 0, 2);
+    EXPECT_EQ(dumpDots(func, 0, 10, 7, 8).find('#'), std::string::npos);
+}

@@ -346,7 +346,7 @@ TEST_F(LcdServices, LinesRectanglesCirclesAndDots) {
     EXPECT_EQ(dots(0, 2, 14, 4),
               "####......#.#.\n#..#......#.#.\n#..#......#.#.\n####..........\n");
     call(Block(25).rect(0, 2, 3, 5).u16(10, 0x11).u8(12, 0xFF)); // mode 1 from the low bits
-    EXPECT_EQ(dots(0, 2, 4, 1), "#..#\n"); // corners toggled twice
+    EXPECT_EQ(dots(0, 2, 4, 1), "#..#\n");                       // corners toggled twice
     // gv_circle: the flags word is the mode; bit 4 suppresses.
     EXPECT_EQ(call(Block(26).rect(50, 50, 3, 3).u16(18, 0x10)), zero);
     EXPECT_TRUE(dots(40, 40, 20, 20).find('#') == std::string::npos);
@@ -427,6 +427,11 @@ TEST_F(LcdServices, PutFromRomAndFromNowhere) {
     putBytes(Memory::size - 2, {5, 0});
     EXPECT_EQ(call(Block(30).u24(6, Memory::size - 2)), zero);
     EXPECT_TRUE(blank());
+    // An image whose bits run past the end: the missing column reads as 0.
+    func().fillRect(0, 0, 4, 8, 0xFFFFFFFFUL, 0);
+    putBytes(Memory::size - 5, {2, 0, 8, 0, 0x81});
+    EXPECT_EQ(call(Block(30).u24(6, Memory::size - 5)), zero);
+    EXPECT_EQ(dots(0, 0, 3, 8), "#.#\n..#\n..#\n..#\n..#\n..#\n..#\n#.#\n");
     // The last ROM image at the end of the area draws whole.
     EXPECT_EQ(call(Block(30).u24(6, 0x2653EF).u16(10, 0)), zero);
 }
