@@ -1,5 +1,5 @@
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(VELMO_HOSTLIBS REQUIRED IMPORTED_TARGET freetype2 fontconfig libpng sdl2)
+pkg_check_modules(VELMO_HOSTLIBS REQUIRED IMPORTED_TARGET freetype2 fontconfig libpng sdl2 zlib)
 
 velmo_library(velmo_host src/host/common DEPS velmo_core PkgConfig::VELMO_HOSTLIBS)
 

@@ -57,10 +57,8 @@ int UnixDirectory::chdir(const char* path) {
 }
 
 int UnixDirectory::getdir(std::string& buf) const {
-    buf = dirstack != nullptr ? dirstack->toFullPath('/') : std::string();
-    if (buf.empty()) {
-        buf = "/";
-    }
+    std::string full = dirstack != nullptr ? dirstack->toFullPath('/') : std::string();
+    buf = full.empty() ? std::string(1, '/') : std::move(full);
     return 0;
 }
 

@@ -1,7 +1,7 @@
 // A device program must never reach a host file outside the virtual root.
 #include "directory/directoryconverter.h"
 #include "directory/tavikodirectory.h"
-#include "directory/tempdir.h"
+#include "support/tempdir.h"
 #include "directory/unixdirectory.h"
 #include "main/throwable.h"
 
@@ -56,13 +56,13 @@ struct Hostile {
 class HostilePath : public testing::TestWithParam<Hostile> {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(tmp.path.empty());
+        ASSERT_FALSE(tmp.root().empty());
         rootPath = tmp.mkdir("root");
         tmp.mkdir("root/deep/er/est");
         tmp.mkdir("outside");
-        tmp.file("outside/secret", "secret");
-        tmp.link("root/link", tmp.path + "/outside");
-        tmp.link("root/dangling", tmp.path + "/outside/new");
+        tmp.write("outside/secret", "secret");
+        tmp.link("root/link", tmp.root() + "/outside");
+        tmp.link("root/dangling", tmp.root() + "/outside/new");
         tmp.link("root/inner", rootPath + "/deep");
         tmp.link("root/up", "..");
         root = std::make_unique<UnixDirectory>(rootPath.c_str());
@@ -190,7 +190,7 @@ TEST(HostileHostPath, OutsideTheRootNeverBecomesADevicePath) {
         rootPath + "/a/../../outside",
         rootPath + "x/a.exf",
         rootPath.substr(0, rootPath.size() - 1),
-        tmp.path,
+        tmp.root(),
         "/",
         "../outside",
         "a/../../outside",

@@ -1,6 +1,6 @@
 #include "directory/tavikodirectory.h"
 
-#include "directory/tempdir.h"
+#include "support/tempdir.h"
 #include "directory/unixdirectory.h"
 
 #include <gtest/gtest.h>
@@ -54,11 +54,11 @@ TEST(TavikoDirectory, GetRestPathIsFromTheRoot) {
 class TavikoChdirTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(tmp.path.empty());
+        ASSERT_FALSE(tmp.root().empty());
         tmp.mkdir("a/b");
         tmp.mkdir("game");
-        tmp.file("game/file.dat", "x");
-        root = std::make_unique<UnixDirectory>(tmp.path.c_str());
+        tmp.write("game/file.dat", "x");
+        root = std::make_unique<UnixDirectory>(tmp.root().c_str());
         device = std::make_unique<TavikoDirectory>(root.get());
     }
     std::string cwd() const {

@@ -1,6 +1,6 @@
 #include "filer/marloini.h"
 
-#include "filer/tempdir.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +22,9 @@ class MarloIniLine : public testing::TestWithParam<LineCase> {};
 TEST_P(MarloIniLine, DefinesOrIgnores) {
     const LineCase& c = GetParam();
     TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
+    ASSERT_FALSE(dir.root().empty());
     MarloIni ini;
-    ini.load(dir.file("velmo.ini", c.content).c_str());
+    ini.load(dir.write("velmo.ini", c.content).c_str());
     const char* found = ini.getExecutableFileNameByExt(c.ext);
     if (c.executable == nullptr) {
         EXPECT_EQ(found, nullptr) << found;
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MarloIni, FirstDefinitionWinsWhateverTheCase) {
     TempDir dir;
     MarloIni ini;
-    ini.load(dir.file("velmo.ini", "# viewers\n*.TXT b:\\first.exf\n*.txt b:\\second.exf\n"
+    ini.load(dir.write("velmo.ini", "# viewers\n*.TXT b:\\first.exf\n*.txt b:\\second.exf\n"
                                    "*.bmp b:\\paint.exf\n")
                  .c_str());
     EXPECT_STREQ(ini.getExecutableFileNameByExt("txt"), "b:\\first.exf");
@@ -79,7 +79,7 @@ TEST(MarloIni, MissingFileLeavesTableUnchanged) {
     TempDir dir;
     MarloIni ini;
     ini.add("exf", "b:\\a.exf");
-    ini.load((dir.path + "/absent.ini").c_str());
+    ini.load((dir.root() + "/absent.ini").c_str());
     EXPECT_STREQ(ini.getExecutableFileNameByExt("exf"), "b:\\a.exf");
     EXPECT_EQ(ini.getExtList()->getExtListString(), "exf,");
 }

@@ -1,6 +1,6 @@
 #include "option/option.h"
 
-#include "tempdir.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 

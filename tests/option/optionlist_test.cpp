@@ -1,6 +1,6 @@
 #include "option/optionlist.h"
 
-#include "tempdir.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,59 @@
+#include "cpu/cpu.h"
+#include "memory/memorycpu.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+// A port overlay in place, so the device-RAM path pays its range tests as in the machine.
+class IdlePort : public MemoryOverlay {
+public:
+    IdlePort() : MemoryOverlay(0x10, 0x18) {}
+};
+
+void CpuViewReadsDeviceRam(benchmark::State& state) {
+    MemoryForCpu memory(std::make_unique<IdlePort>(), nullptr, nullptr);
+    unsigned long address = 0x20000;
+    unsigned long sum = 0;
+    for (auto _ : state) {
+        sum += memory.read16_se(address);
+        sum += memory.read24(address + 0x100000);
+        address = (address + 2) & 0x3FFFE;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(2 * state.iterations());
+}
+BENCHMARK(CpuViewReadsDeviceRam);
+
+void CpuViewWritesDeviceRam(benchmark::State& state) {
+    MemoryForCpu memory(std::make_unique<IdlePort>(), nullptr, nullptr);
+    unsigned long address = 0x20000;
+    for (auto _ : state) {
+        memory.write16(address, address);
+        memory.write24(address + 0x100, address);
+        address = (address + 2) & 0x3FFFE;
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(2 * state.iterations());
+}
+BENCHMARK(CpuViewWritesDeviceRam);
+
+void FlagSettingAddSub(benchmark::State& state) {
+    MemoryForCpu memory(nullptr, nullptr, nullptr);
+    Cpu cpu(0x10000, 0x8000, nullptr, &memory);
+    uint32_t a = 0x123456, b = 0x7FFF;
+    for (auto _ : state) {
+        a = cpu.add(a, b);
+        b = cpu.subc(b, a);
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(cpu.registers.psw);
+    }
+    state.SetItemsProcessed(2 * state.iterations());
+}
+BENCHMARK(FlagSettingAddSub);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,74 @@
+#include "lcd/cmlcd.h"
+
+#include "lcd/blinkmgr.h"
+#include "lcd/cmlcdfuncaa.h"
+#include "lcd/cmlcdfuncdefault.h"
+#include "lcd/lcdmachine.h"
+#include "lcd/reversemgr.h"
+#include "log/log.h"
+#include "memory/tavaddress.h"
+#include "option/option.h"
+
+CMLcd::CMLcd(LcdMachine* taviko)
+    : taviko(taviko), expansion(checkedExpansion(option->get_expansion())),
+      blinkMgr(std::make_unique<BlinkMgr>()), reverseMgr(std::make_unique<ReverseMgr>()),
+      cmlcdfunc(createCMLcdFunc(expansion)) {}
+
+CMLcd::~CMLcd() {
+    blinkMgr.reset();
+    reverseMgr.reset();
+    cmlcdfunc.reset();
+}
+
+int CMLcd::checkedExpansion(int expansion) {
+    if (expansion >= 1 && expansion <= maxExpansion) {
+        return expansion;
+    }
+    const int used = expansion < 1 ? 1 : maxExpansion;
+    Log::getInstance()->output(1,
+                               "\nWarning. Common.LCD.Expansion = %d is out of 1..%d; using %d.\n",
+                               expansion, maxExpansion, used);
+    return used;
+}
+
+std::unique_ptr<CMLcdFunc> CMLcd::createCMLcdFunc(int expansion) {
+    int aiValue = option->get_ai_value();
+    if (aiValue < 1) {
+        // The time divides every after-image step.
+        Log::getInstance()->output(
+            1, "\nWarning. Common.LCD.AfterImageTime = %d is below 1; using %d.\n", aiValue,
+            defaultAiValue);
+        aiValue = defaultAiValue;
+    }
+    const bool afterImage = option->get_after_image();
+    if (option->get_anti_alias()) {
+        return std::make_unique<CMLcdFuncAa>(taviko, expansion, afterImage, aiValue);
+    }
+    return std::make_unique<CMLcdFuncDefault>(taviko, expansion, afterImage, aiValue);
+}
+
+int CMLcd::getWindowX() const {
+    const TavAddress* map = taviko ? taviko->getSystemAddress() : nullptr;
+    return map ? map->memory->read16_s(windowXAddress) : 0;
+}
+
+int CMLcd::getWindowY() const {
+    const TavAddress* map = taviko ? taviko->getSystemAddress() : nullptr;
+    return map ? map->memory->read16_s(windowYAddress) : 0;
+}
+
+void CMLcd::updatePixel() {
+    blinkMgr->proceed();
+    if (updateRegion == UpdatePart) {
+        cmlcdfunc->updatePixel(getWindowX(), getWindowY(), UpdatePart);
+    } else {
+        cmlcdfunc->updatePixel(0, 0, UpdateAll);
+    }
+}
+
+void CMLcd::setExpansion(int newExpansion) {
+    expansion = checkedExpansion(newExpansion);
+    std::unique_ptr<CMLcdFunc> fresh = createCMLcdFunc(expansion);
+    fresh->getCMLcdPix()->setPreviousPix(cmlcdfunc->getCMLcdPix());
+    cmlcdfunc = std::move(fresh);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "lcd/cmlcdfunc.h"
+
+#include <memory>
+
+class BlinkMgr;
+class LcdMachine;
+class ReverseMgr;
+
+// The machine's display: owns the drawing functions (and through them the pixel store) and
+// the blink and reverse managers, and performs the display's part of every frame update.
+class CMLcd {
+public:
+    // Device words holding the window origin (signed 16-bit dots).
+    static constexpr unsigned long windowXAddress = 0x1001D6;
+    static constexpr unsigned long windowYAddress = 0x1001D8;
+    // Expansions outside this range come from a broken configuration.
+    static constexpr int maxExpansion = 8;
+    static constexpr int defaultAiValue = 8;
+
+    explicit CMLcd(LcdMachine* taviko);
+    ~CMLcd();
+    CMLcd(const CMLcd&) = delete;
+    CMLcd& operator=(const CMLcd&) = delete;
+
+    CMLcdFunc* getCMLcdFunc() const { return cmlcdfunc.get(); }
+    // A drawing-function object of the configured variant for the expansion.
+    std::unique_ptr<CMLcdFunc> createCMLcdFunc(int expansion);
+
+    // Advances blinking, then runs one after-image step over the window (or the whole screen).
+    void updatePixel();
+    void updateAllPixel() { updateRegion = UpdateAll; }
+    void updatePartPixel() { updateRegion = UpdatePart; }
+
+    int getExpansion() const { return expansion; }
+    // Replaces the drawing functions by ones of the new expansion, taking the content over.
+    void setExpansion(int expansion);
+
+    int getRealWidth102() const { return 102 * expansion; }
+    int getRealWidth320() const { return 320 * expansion; }
+    int getRealHeight64() const { return 64 * expansion; }
+    int getRealHeight240() const { return 240 * expansion; }
+
+    BlinkMgr* getBlinkMgr() const { return blinkMgr.get(); }
+    ReverseMgr* getReverseMgr() const { return reverseMgr.get(); }
+
+    // The window origin as the device program left it.
+    int getWindowX() const;
+    int getWindowY() const;
+
+private:
+    static int checkedExpansion(int expansion);
+
+    LcdMachine* taviko;
+    int expansion;
+    UpdateRegion updateRegion = UpdatePart;
+    std::unique_ptr<BlinkMgr> blinkMgr;
+    std::unique_ptr<ReverseMgr> reverseMgr;
+    std::unique_ptr<CMLcdFunc> cmlcdfunc;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <vector>
+
+// Which part of the virtual screen a frame update refreshes.
+enum UpdateRegion {
+    UpdateAll = 0,  // the whole virtual screen
+    UpdatePart = 1, // the visible 102 x 64 window
+};
+
+// The display's content: the dot plane (what the device sees) and the shown plane (the levels the
+// host shows, window-relative, e x e real pixels per dot).
+class CMLcdPix {
+public:
+    static constexpr int screenWidth = 320;
+    static constexpr int screenHeight = 240;
+    static constexpr int windowWidth = 102;
+    static constexpr int windowHeight = 64;
+
+    explicit CMLcdPix(int expansion);
+    virtual ~CMLcdPix();
+    CMLcdPix(const CMLcdPix&) = delete;
+    CMLcdPix& operator=(const CMLcdPix&) = delete;
+
+    virtual void pset(int x, int y, int color);
+    virtual void psetReal(int rx, int ry, int level) = 0;
+    virtual int pgetReal(int rx, int ry) const = 0;
+    virtual void updatePixel(int x, int y, UpdateRegion region) = 0;
+
+    int pget(int x, int y) const;
+
+    int getExpansion() const { return expansion; }
+    int getRealWidth102() const { return windowWidth * expansion; }
+    int getRealWidth320() const { return realWidth; }
+    int getRealHeight64() const { return windowHeight * expansion; }
+    int getRealHeight240() const { return realHeight; }
+
+    int convertFromReal(int r) const { return fromRealTable[r]; }
+    int convertToReal(int d) const { return toRealTable[d]; }
+
+    // Address of the shown level at row y, column x; a row runs on for realWidth bytes.
+    unsigned char* getPixelArray(int x, int y) { return &shownPlane[y * realWidth + x]; }
+    const unsigned char* getPixelArray(int x, int y) const {
+        return &shownPlane[y * realWidth + x];
+    }
+
+    // Takes over another store's content, resampling between the two expansions.
+    void setPreviousPix(const CMLcdPix* previous);
+
+protected:
+    static bool isOnScreen(int x, int y) {
+        return static_cast<unsigned>(x) < screenWidth && static_cast<unsigned>(y) < screenHeight;
+    }
+
+    int expansion;
+    int realWidth;
+    int realHeight;
+    std::vector<unsigned char> dotPlane;
+    std::vector<unsigned char> shownPlane;
+    std::vector<int> fromRealTable;
+    std::vector<int> toRealTable;
+};

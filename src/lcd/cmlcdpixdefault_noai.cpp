@@ -1,0 +1,7 @@
+#include "lcd/cmlcdpixdefault_noai.h"
+
+CMLcdPixDefault_Noai::CMLcdPixDefault_Noai(int expansion) : CMLcdPixDefault(expansion, 0) {}
+
+void CMLcdPixDefault_Noai::updatePixel(int x, int y, UpdateRegion region) {
+    stepRegion(x, y, region, nullptr);
+}

@@ -1,0 +1,6 @@
+#include "lcd/lcdfunclcdfreeze.h"
+
+int LcdFuncLcdfreeze::callLcdFunc() {
+    getShort();
+    return 0;
+}

@@ -1,0 +1,5 @@
+#include "lcd/lcdfuncscreen.h"
+
+int LcdFuncScreen::callLcdFunc() {
+    return 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+class CMLcd;
+class SDLcd;
+class TavAddress;
+
+// What the display needs of the machine: the machine implements it. The host window is
+// registered after the display model exists, so it is asked for at every use.
+class LcdMachine {
+public:
+    virtual ~LcdMachine() = default;
+
+    // The host window, or null while none is registered.
+    virtual SDLcd* getSDLcd() const = 0;
+    virtual CMLcd* getCMLcd() const = 0;
+    // The device-memory map; its accessor works at absolute device addresses.
+    virtual TavAddress* getSystemAddress() const = 0;
+};

@@ -1,0 +1,7 @@
+#include "lcd/reversemgr.h"
+
+#include "lcd/reverse.h"
+
+int ReverseMgr::add(int x1, int y1, int x2, int y2) {
+    return LcdBlRvMgr::add(std::make_unique<Reverse>(x1, y1, x2, y2));
+}

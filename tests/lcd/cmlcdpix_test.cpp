@@ -1,0 +1,222 @@
+#include "lcd/cmlcdpixdefault.h"
+#include "lcd/cmlcdpixdefault_noai.h"
+#include "lcd/lcdblrvmgr.h"
+#include "lcd/reversemgr.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(CMLcdPix, SizesAndTablesFollowTheExpansion) {
+    CMLcdPixDefault pix(2, 8);
+    EXPECT_EQ(pix.getRealWidth320(), 640);
+    EXPECT_EQ(pix.getRealHeight240(), 480);
+    EXPECT_EQ(pix.getRealWidth102(), 204);
+    EXPECT_EQ(pix.getRealHeight64(), 128);
+    EXPECT_EQ(pix.convertFromReal(639), 319);
+    EXPECT_EQ(pix.convertFromReal(3), 1);
+    EXPECT_EQ(pix.convertToReal(319), 638);
+}
+
+TEST(CMLcdPix, PsetSetsTheDotAndItsBlockAndDropsOutsiders) {
+    CMLcdPixDefault pix(2, 8);
+    pix.pset(319, 239, 1);
+    EXPECT_EQ(pix.pget(319, 239), 1);
+    for (int ry : {478, 479}) {
+        for (int rx : {638, 639}) {
+            EXPECT_EQ(pix.pgetReal(rx, ry), 255);
+        }
+    }
+    EXPECT_EQ(pix.pgetReal(637, 478), 0);
+    pix.pset(320, 0, 1);
+    pix.pset(-1, 0, 1);
+    pix.pset(0, 240, 1);
+    EXPECT_EQ(pix.pget(-1, 5), 0);
+    EXPECT_EQ(pix.pget(320, 0), 0);
+    EXPECT_EQ(pix.pgetReal(640, 0), 0);
+    EXPECT_EQ(pix.pgetReal(-1, 0), 0);
+    int on = 0;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            on += pix.pget(x, y);
+        }
+    }
+    EXPECT_EQ(on, 1);
+}
+
+TEST(CMLcdPixDeathTest, PsetRefusesAColourOtherThanZeroOrOne) {
+    CMLcdPixDefault pix(1, 8);
+    EXPECT_DEATH(pix.pset(1, 1, 2), "color == 0 \\|\\| color == 1");
+}
+
+TEST(CMLcdPix, PsetRealThresholdsTheDotAndKeepsTheNeighbours) {
+    CMLcdPixDefault pix(2, 8);
+    pix.pset(3, 3, 1);
+    pix.psetReal(6, 6, 95);
+    EXPECT_EQ(pix.pget(3, 3), 0);
+    EXPECT_EQ(pix.pgetReal(7, 6), 255);
+    EXPECT_EQ(pix.pgetReal(7, 7), 255);
+    pix.psetReal(6, 6, 96);
+    EXPECT_EQ(pix.pget(3, 3), 1);
+    EXPECT_EQ(pix.pgetReal(6, 6), 96);
+    pix.psetReal(640, 0, 255);
+    pix.psetReal(0, -1, 255);
+    EXPECT_EQ(pix.pget(0, 0), 0);
+}
+
+// The shown level of the window's top-left pixel after each of n frame updates.
+static std::vector<int> shownSequence(CMLcdPix& pix, int n) {
+    std::vector<int> out;
+    for (int i = 0; i < n; ++i) {
+        pix.updatePixel(0, 0, UpdatePart);
+        out.push_back(*pix.getPixelArray(0, 0));
+    }
+    return out;
+}
+
+TEST(CMLcdPix, AfterImageClimbsAndFallsByEighths) {
+    LcdBlRvMgr mgr;
+    CMLcdPixDefault pix(2, 8);
+    pix.pset(0, 0, 1);
+    const std::vector<int> up = shownSequence(pix, 40);
+    EXPECT_EQ(std::vector<int>(up.begin(), up.begin() + 4), (std::vector<int>{31, 59, 83, 104}));
+    EXPECT_EQ(up[29], 247);
+    EXPECT_EQ(up[30], 248); // 31 steps; rounding stops short of 255
+    EXPECT_EQ(up[39], 248);
+    pix.pset(0, 0, 0);
+    const std::vector<int> down = shownSequence(pix, 31);
+    EXPECT_EQ(down[0], 217);
+    EXPECT_EQ(down[29], 1);
+    EXPECT_EQ(down[30], 0); // 31 steps: 6 falls to 5, 1 to 0
+    // The other pixel of the dot follows the same way; the next dot stays off.
+    EXPECT_EQ(pix.getPixelArray(0, 0)[1], 0);
+}
+
+TEST(CMLcdPix, AfterImageTimeOneAndNoAfterImageCopyAtOnce) {
+    LcdBlRvMgr mgr;
+    CMLcdPixDefault one(1, 1);
+    CMLcdPixDefault_Noai none(1);
+    for (CMLcdPix* pix : {static_cast<CMLcdPix*>(&one), static_cast<CMLcdPix*>(&none)}) {
+        pix->psetReal(0, 0, 200);
+        EXPECT_EQ(shownSequence(*pix, 2), (std::vector<int>{200, 200}));
+    }
+}
+
+TEST(CMLcdPix, StatusDecidesTheGoal) {
+    ReverseMgr mgr;
+    struct Case {
+        BlinkReversePixelValue status;
+        int drawn;
+        int settles;
+    } cases[] = {
+        {PixelOn, 200, 200}, {PixelOff, 200, 0}, {PixelInvert, 200, 55}, {PixelInvert, 0, 255}};
+    for (const Case& c : cases) {
+        BlinkReversePixelValue value = c.status;
+        CMLcdPixDefault_Noai pix(2);
+        pix.psetReal(2, 2, c.drawn);
+        LcdBlRvMgr::pixel_status[1 * 320 + 1] = &value;
+        pix.updatePixel(0, 0, UpdatePart);
+        EXPECT_EQ(pix.getPixelArray(0, 0)[2 * 640 + 2], c.settles) << c.status;
+        LcdBlRvMgr::pixel_status[1 * 320 + 1] = nullptr;
+    }
+}
+
+TEST(CMLcdPix, UpdateRegionsAreWindowRelative) {
+    LcdBlRvMgr mgr;
+    CMLcdPixDefault_Noai pix(2);
+    pix.pset(218, 176, 1);
+    pix.pset(319, 239, 1);
+    pix.updatePixel(218, 176, UpdatePart);
+    EXPECT_EQ(*pix.getPixelArray(0, 0), 255);
+    EXPECT_EQ(*pix.getPixelArray(203, 127), 255);
+    EXPECT_EQ(*pix.getPixelArray(204, 128), 0); // outside the part region: untouched
+    pix.updatePixel(0, 0, UpdateAll);
+    EXPECT_EQ(*pix.getPixelArray(436, 352), 255);
+    EXPECT_EQ(*pix.getPixelArray(639, 479), 255);
+    EXPECT_EQ(*pix.getPixelArray(0, 0), 0);
+}
+
+TEST(CMLcdPix, WindowPastTheScreenShowsOffThere) {
+    LcdBlRvMgr mgr;
+    CMLcdPixDefault_Noai pix(2);
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            pix.pset(x, y, 1);
+        }
+    }
+    pix.updatePixel(0, 0, UpdatePart);
+    ASSERT_EQ(*pix.getPixelArray(203, 127), 255);
+    // Dots 300..401 x 200..263: the first 20 columns and 40 rows lie on the screen.
+    pix.updatePixel(300, 200, UpdatePart);
+    EXPECT_EQ(*pix.getPixelArray(39, 79), 255);
+    EXPECT_EQ(*pix.getPixelArray(40, 79), 0);
+    EXPECT_EQ(*pix.getPixelArray(39, 80), 0);
+    EXPECT_EQ(*pix.getPixelArray(203, 127), 0);
+    // Origins far off in every direction read nothing outside the planes.
+    for (auto [x, y] : {std::pair{-32768, -32768}, {32767, 32767}, {-50, 10}, {10, -30}}) {
+        pix.updatePixel(x, y, UpdatePart);
+    }
+    EXPECT_EQ(*pix.getPixelArray(0, 59), 0); // last origin (10, -30): real row -1
+    EXPECT_EQ(*pix.getPixelArray(0, 60), 255);
+    pix.updatePixel(-50, 10, UpdatePart);
+    EXPECT_EQ(*pix.getPixelArray(99, 0), 0);
+    EXPECT_EQ(*pix.getPixelArray(100, 0), 255);
+}
+
+TEST(CMLcdPix, TakeoverSameExpansionCopiesLevelsAndClearsShown) {
+    LcdBlRvMgr mgr;
+    CMLcdPixDefault old(2, 8);
+    old.psetReal(10, 10, 150);
+    old.pset(100, 100, 1);
+    old.updatePixel(0, 0, UpdatePart);
+    CMLcdPixDefault fresh(2, 8);
+    fresh.setPreviousPix(&old);
+    EXPECT_EQ(fresh.pgetReal(10, 10), 150);
+    EXPECT_EQ(fresh.pget(5, 5), 1);
+    EXPECT_EQ(fresh.pgetReal(201, 201), 255);
+    EXPECT_EQ(fresh.pget(100, 100), 1);
+    EXPECT_EQ(*fresh.getPixelArray(10, 10), 0);
+    // The dots the device sees do not depend on the host's expansion.
+    old.psetReal(14, 14, 255);
+    old.psetReal(15, 15, 0);
+    old.CMLcdPix::pset(7, 7, 1); // dot on, last pixel of its block at level 0
+    CMLcdPixDefault again(2, 8);
+    again.setPreviousPix(&old);
+    EXPECT_EQ(again.pget(7, 7), 1);
+}
+
+TEST(CMLcdPix, TakeoverEnlargingInterpolates) {
+    LcdBlRvMgr mgr;
+    CMLcdPixDefault old(1, 8);
+    old.pset(0, 0, 1);
+    old.pset(319, 239, 1);
+    CMLcdPixDefault fresh(2, 8);
+    fresh.setPreviousPix(&old);
+    // Source step 0.5: even destinations sit on source pixels, odd ones halfway between.
+    EXPECT_EQ(fresh.pgetReal(0, 0), 255);
+    EXPECT_EQ(fresh.pgetReal(1, 0), 127);
+    EXPECT_EQ(fresh.pgetReal(1, 1), 63);
+    EXPECT_EQ(fresh.pgetReal(2, 0), 0);
+    // The last column and row blend with 0 beyond the source edge.
+    EXPECT_EQ(fresh.pgetReal(638, 478), 255);
+    EXPECT_EQ(fresh.pgetReal(639, 478), 127);
+    EXPECT_EQ(fresh.pgetReal(639, 479), 63);
+    EXPECT_EQ(fresh.pget(0, 0), 1);
+    EXPECT_EQ(fresh.pget(319, 239), 1);
+}
+
+TEST(CMLcdPix, TakeoverShrinkingAverages) {
+    LcdBlRvMgr mgr;
+    CMLcdPixDefault old(2, 8);
+    old.psetReal(0, 0, 200);
+    old.psetReal(1, 0, 100);
+    old.psetReal(0, 1, 40);
+    old.psetReal(1, 1, 60);
+    old.pset(5, 5, 1);
+    CMLcdPixDefault fresh(1, 8);
+    fresh.setPreviousPix(&old);
+    EXPECT_EQ(fresh.pgetReal(0, 0), 100);
+    EXPECT_EQ(fresh.pget(0, 0), 0); // the old dot, set last by level 60
+    EXPECT_EQ(fresh.pgetReal(5, 5), 255);
+    EXPECT_EQ(fresh.pgetReal(4, 5), 0);
+}
