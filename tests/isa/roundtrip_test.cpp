@@ -125,12 +125,12 @@ TEST(RoundTrip, UndefinedBytesAreExactlyTheTablesGaps) {
                 continue;
             }
             // The disassembler shows the first byte as data and goes on with the next.
-            std::vector<uint8_t> bytes;
+            std::vector<uint8_t> bytes(8, 0);
+            std::size_t n = 0;
             if (c.page) {
-                bytes.push_back(static_cast<uint8_t>(c.page));
+                bytes[n++] = static_cast<uint8_t>(c.page);
             }
-            bytes.push_back(static_cast<uint8_t>(b));
-            bytes.resize(8, 0);
+            bytes[n] = static_cast<uint8_t>(b);
             std::string text;
             EXPECT_EQ(Disassembler::decode(bytes.data(), bytes.size(), org, &text), 1u);
             char expect[16];
