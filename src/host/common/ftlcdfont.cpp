@@ -56,7 +56,10 @@ bool sizeFace(FT_Face face, int width, int height) {
 int baselineIn(FT_Face face, int cellHeight) {
     const int ascent = static_cast<int>((face->size->metrics.ascender + 32) >> 6);
     const int descent = static_cast<int>((-face->size->metrics.descender + 32) >> 6);
-    return (cellHeight - (ascent + descent)) / 2 + ascent;
+    // A font taller than the cell loses its odd row at the top, where accents have room, not
+    // below the baseline, where the underscore and the bottom of kanji sit.
+    const int spare = cellHeight - (ascent + descent);
+    return (spare >= 0 ? spare / 2 : (spare - 1) / 2) + ascent;
 }
 
 } // namespace
@@ -191,7 +194,26 @@ void FtLcdFont::drawOutline(const Character& character) {
     }
     FT_Face face = fonts.outline();
     const FT_UInt index = FT_Get_Char_Index(face, unicode);
-    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) {
+    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) {
+        return;
+    }
+    const bool hasInk =
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_contours > 0;
+    // Japanese outline fonts draw some single-byte characters full-width (the yen sign and the
+    // overline of 0x5C and 0x7E): narrow such glyphs to their cells.
+    const FT_Pos cells = (character.second == 0 ? 1 : 2) * static_cast<FT_Pos>(cellWidth) * 64;
+    const FT_Pos advance = face->glyph->advance.x;
+    if (advance > cells) {
+        FT_Matrix narrow{static_cast<FT_Fixed>(cells * 0x10000 / advance), 0, 0, 0x10000};
+        FT_Set_Transform(face, &narrow, nullptr);
+    }
+    FT_Error error = FT_Load_Glyph(face, index, FT_LOAD_RENDER);
+    if (error == 0 && hasInk && (face->glyph->bitmap.rows == 0 || face->glyph->bitmap.width == 0)) {
+        // Full hinting can collapse a hairline (the overline at some sizes) to nothing.
+        error = FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT);
+    }
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (error != 0) {
         return;
     }
     blit(face->glyph, character.x, baselineIn(face, cellHeight));
