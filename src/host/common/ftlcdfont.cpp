@@ -56,10 +56,7 @@ bool sizeFace(FT_Face face, int width, int height) {
 int baselineIn(FT_Face face, int cellHeight) {
     const int ascent = static_cast<int>((face->size->metrics.ascender + 32) >> 6);
     const int descent = static_cast<int>((-face->size->metrics.descender + 32) >> 6);
-    // A font taller than the cell loses its odd row at the top, where accents have room, not
-    // below the baseline, where the underscore and the bottom of kanji sit.
-    const int spare = cellHeight - (ascent + descent);
-    return (spare >= 0 ? spare / 2 : (spare - 1) / 2) + ascent;
+    return (cellHeight - (ascent + descent)) / 2 + ascent;
 }
 
 } // namespace
@@ -239,7 +236,13 @@ char32_t FtLcdFont::toUnicode(const Character& character) {
 void FtLcdFont::blit(FT_GlyphSlot slot, int x, int baseline) {
     const FT_Bitmap& bitmap = slot->bitmap;
     const int left = x + slot->bitmap_left;
-    const int top = baseline - slot->bitmap_top;
+    // A font a row taller than the cell would cut the underscore, the overline or the bottom of
+    // a kanji: a glyph that fits the cell is moved into it.
+    int top = baseline - slot->bitmap_top;
+    const int height = static_cast<int>(bitmap.rows);
+    if (height <= cellHeight) {
+        top = std::clamp(top, 0, cellHeight - height);
+    }
     for (unsigned r = 0; r < bitmap.rows; ++r) {
         const int y = top + static_cast<int>(r);
         if (y < 0 || y >= cellHeight) {
