@@ -72,9 +72,11 @@ void CMLcdFuncAa::drawLine(int x1, int y1, int x2, int y2, unsigned long pattern
             }
         }
     } else if (ay == 0) {
-        for (long i = 0; i <= ax; ++i, x += sx) {
+        // Only the columns on the real plane can change (fills draw many such rows).
+        const Steps steps = stepsWithin(x, sx, ax, cmlcdpix->getRealWidth320());
+        for (long i = steps.first; i <= steps.last; ++i) {
             for (long k = 0; k < e; ++k) {
-                setPointReal(x, y + k, level(i), mode);
+                setPointReal(x + i * sx, y + k, level(i), mode);
             }
         }
     } else if (ax > ay) {
@@ -123,7 +125,10 @@ void CMLcdFuncAa::drawRect(int x1, int y1, int x2, int y2, unsigned char pattern
 }
 
 void CMLcdFuncAa::fillRect(int x1, int y1, int x2, int y2, unsigned long pattern, int mode) {
-    for (int y = std::min(y1, y2); y < std::max(y1, y2); ++y) {
+    // A dot row off the virtual screen covers only real rows off the plane.
+    const int top = std::max(std::min(y1, y2), 0);
+    const int bottom = std::min(std::max(y1, y2), CMLcdPix::screenHeight);
+    for (int y = top; y < bottom; ++y) {
         drawLine(x1, y, x2, y, pattern, mode);
     }
 }

@@ -28,6 +28,14 @@ unsigned long CMLcdFuncDefault::repeatPattern(unsigned char pattern) {
     return pattern * 0x01010101UL;
 }
 
+CMLcdFuncDefault::Steps CMLcdFuncDefault::stepsWithin(long start, long step, long count,
+                                                      long limit) {
+    if (step > 0) {
+        return {std::max(0L, -start), std::min(count, limit - 1 - start)};
+    }
+    return {std::max(0L, start - (limit - 1)), std::min(count, start)};
+}
+
 void CMLcdFuncDefault::drawLine(int x1, int y1, int x2, int y2, unsigned char pattern, int mode) {
     drawLine(x1, y1, x2, y2, repeatPattern(pattern), mode);
 }
@@ -41,6 +49,18 @@ void CMLcdFuncDefault::drawLine(int x1, int y1, int x2, int y2, unsigned long pa
     const int ay = std::abs(dy);
     int x = x1;
     int y = y1;
+    if (ay == 0) {
+        // A row: dots off the virtual screen change nothing, so only the part on it is walked.
+        if (y < 0 || y >= CMLcdPix::screenHeight) {
+            return;
+        }
+        const Steps steps = stepsWithin(x1, sx, ax, CMLcdPix::screenWidth);
+        for (long i = steps.first; i <= steps.last; ++i) {
+            setPoint(static_cast<int>(x1 + i * sx), y, static_cast<int>((pattern >> (i % 32)) & 1),
+                     mode);
+        }
+        return;
+    }
     if (ax > ay) {
         int err = -ax;
         for (int i = 0; i <= ax; ++i) {
@@ -75,7 +95,10 @@ void CMLcdFuncDefault::drawRect(int x1, int y1, int x2, int y2, unsigned char pa
 }
 
 void CMLcdFuncDefault::fillRect(int x1, int y1, int x2, int y2, unsigned long pattern, int mode) {
-    for (int y = std::min(y1, y2); y < std::max(y1, y2); ++y) {
+    // Rows off the virtual screen draw nothing.
+    const int top = std::max(std::min(y1, y2), 0);
+    const int bottom = std::min(std::max(y1, y2), CMLcdPix::screenHeight);
+    for (int y = top; y < bottom; ++y) {
         drawLine(x1, y, x2, y, pattern, mode);
     }
 }

@@ -23,6 +23,13 @@ public:
 protected:
     // The byte repeated into all four bytes of a line pattern.
     static unsigned long repeatPattern(unsigned char pattern);
+    // The steps i = 0..count of a walk start + i * step (step +1 or -1) that land in [0, limit),
+    // as first..last; first > last when none does. Rows and fills only walk these.
+    struct Steps {
+        long first;
+        long last;
+    };
+    static Steps stepsWithin(long start, long step, long count, long limit);
     // Midpoint ellipse on the larger radius with the other axis scaled; plot(x, y) per point.
     template <typename Plot> static void walkEllipse(long cx, long cy, long rx, long ry, Plot plot);
 };

@@ -14,8 +14,9 @@ CMLcdPixDefault::CMLcdPixDefault(int expansion, int aiValue)
         afterImageTable.resize(256 * 256);
         for (int previous = 0; previous < 256; ++previous) {
             for (int target = 0; target < 256; ++target) {
+                // The time comes from the configuration and may be as large as an int.
                 afterImageTable[previous * 256 + target] =
-                    static_cast<unsigned char>((target + previous * (aiValue - 1)) / aiValue);
+                    static_cast<unsigned char>((target + previous * (aiValue - 1LL)) / aiValue);
             }
         }
     }

@@ -90,12 +90,18 @@ void LcdPort::writeLcdCtrlPort(unsigned char command) {
     }
 }
 
+// A program that streams data without ever setting the column again counts on for ever: wrap
+// instead of overflowing (the nibble commands only keep the low bits anyway).
+void LcdPort::advanceColumn() {
+    column = static_cast<int>(static_cast<unsigned>(column) + 1U);
+}
+
 void LcdPort::writeLcdDataPort(unsigned char data) {
     CMLcdPix* pix = cmLcd->getCMLcdFunc()->getCMLcdPix();
     for (int b = 0; b < 8; ++b) {
         pix->pset(column, row + b, ((data >> b) & 1) ^ reverse);
     }
-    ++column;
+    advanceColumn();
 }
 
 unsigned char LcdPort::readLcdDataPort() {
@@ -107,7 +113,7 @@ unsigned char LcdPort::readLcdDataPort() {
         }
     }
     if (readModifyWrite == 0) {
-        ++column;
+        advanceColumn();
     }
     return value;
 }

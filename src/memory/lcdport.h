@@ -37,6 +37,7 @@ public:
 private:
     bool writeBytes(unsigned long address, unsigned long value, int width);
     bool readBytes(unsigned long address, unsigned long* result, int width);
+    void advanceColumn();
 
     CMLcd* cmLcd;
     int column = 0;

@@ -234,6 +234,32 @@ TEST(FtLcdFont, AntiAliasedTextHasGreyEdges) {
     }
 }
 
+// Every single-byte character stays inside its own cell: the next cell (a space) gets no ink.
+// Outline fonts draw some of them full-width (the yen sign 0x5C, the overline 0x7E).
+TEST(FtLcdFont, AntiAliasedSingleByteGlyphsStayInTheirCell) {
+    // 6 x 12-dot cells at expansions 1, 2 and 4.
+    for (const int scale : {1, 2, 4}) {
+        const int cellWidth = 6 * scale;
+        const int cellHeight = 12 * scale;
+        for (int code = 0x21; code <= 0xDF; ++code) {
+            if (code >= 0x7F && code <= 0xA0) {
+                continue;
+            }
+            const char text[3] = {static_cast<char>(code), ' ', '\0'};
+            const auto glyph = aaText(text, cellWidth, cellHeight);
+            ASSERT_EQ(glyph.width, 2 * cellWidth);
+            int ink = 0, spill = 0;
+            for (const auto& row : glyph.rows) {
+                for (int x = 0; x < 2 * cellWidth; ++x) {
+                    (x < cellWidth ? ink : spill) += row[x] > 0;
+                }
+            }
+            EXPECT_GT(ink, 0) << "expansion " << scale << ", code " << std::hex << code;
+            EXPECT_EQ(spill, 0) << "expansion " << scale << ", code " << std::hex << code;
+        }
+    }
+}
+
 TEST(FtLcdFont, FreeBufferIgnoresForeignRows) {
     FtLcdFont font(hostFonts(), 6, 12, 0, false, 320);
     int width = 0;

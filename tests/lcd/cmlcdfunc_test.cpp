@@ -65,6 +65,27 @@ TEST_F(DotDrawing, FillRectLeavesTheLastRow) {
     EXPECT_EQ(row(5, 20, 6), "......\n");
 }
 
+// A fill over the whole 16-bit coordinate range (what a device program passes with garbage
+// coordinates) covers the screen with the pattern in its place along each row, and returns at
+// once instead of walking four billion dots.
+TEST_F(DotDrawing, FillOverTheWholeCoordinateRangeKeepsThePatternPhase) {
+    const struct {
+        int x1, x2;
+        bool (*on)(int x); // bit i of 0x0000FFFF, i counted from x1
+    } cases[] = {{-32768, 32767, [](int x) { return (x + 32768) % 32 < 16; }},
+                 {32767, -32768, [](int x) { return (32767 - x) % 32 < 16; }}};
+    for (const auto& c : cases) {
+        func.fillRect(c.x1, -32768, c.x2, 32767, 0x0000FFFFUL, 0);
+        int wrong = 0;
+        for (int y = 0; y < CMLcdPix::screenHeight; ++y) {
+            for (int x = 0; x < CMLcdPix::screenWidth; ++x) {
+                wrong += func.getPoint(x, y) != (c.on(x) ? 1 : 0);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "from x = " << c.x1;
+    }
+}
+
 TEST_F(DotDrawing, RectInXorLeavesTheCornersOff) {
     func.drawRect(1, 1, 5, 4, static_cast<unsigned char>(0xFF), 1);
     EXPECT_EQ(dumpDots(func, 0, 0, 7, 6), ".......\n"

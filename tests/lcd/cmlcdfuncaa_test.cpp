@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -67,6 +68,24 @@ TEST_F(AaDrawing, HorizontalLineIsOneDotThick) {
     // Pattern 0x0F: four real pixels on, four off: two dots on, two off.
     func.drawLine(0, 10, 7, 10, static_cast<unsigned char>(0x0F), 0);
     EXPECT_EQ(dumpDots(func, 0, 10, 9, 1), "##..##...\n");
+}
+
+// The real-resolution fill over the whole 16-bit range: every real pixel of the plane takes
+// the pattern bit of its distance from the first corner, without walking the off-plane rows.
+TEST_F(AaDrawing, FillOverTheWholeCoordinateRangeKeepsThePatternPhase) {
+    const struct { int x1, x2; } cases[] = {{-32768, 32767}, {32767, -32768}};
+    for (const auto& c : cases) {
+        func.fillRect(c.x1, 32767, c.x2, -32768, 0x0000FFFFUL, 0);
+        const long start = 2L * c.x1;
+        int wrong = 0;
+        for (int ry = 0; ry < func.getCMLcdPix()->getRealHeight240(); ++ry) {
+            for (int rx = 0; rx < func.getCMLcdPix()->getRealWidth320(); ++rx) {
+                const int expected = std::labs(rx - start) % 32 < 16 ? 255 : 0;
+                wrong += func.getCMLcdPix()->pgetReal(rx, ry) != expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "from x = " << c.x1;
+    }
 }
 
 TEST_F(AaDrawing, SlantedLineSplitsTheLevel) {

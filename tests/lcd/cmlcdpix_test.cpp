@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 TEST(CMLcdPix, SizesAndTablesFollowTheExpansion) {
@@ -99,6 +100,21 @@ TEST(CMLcdPix, AfterImageTimeOneAndNoAfterImageCopyAtOnce) {
     for (CMLcdPix* pix : {static_cast<CMLcdPix*>(&one), static_cast<CMLcdPix*>(&none)}) {
         pix->psetReal(0, 0, 200);
         EXPECT_EQ(shownSequence(*pix, 2), (std::vector<int>{200, 200}));
+    }
+}
+
+// The configured time is any int: a very long one barely moves the shown levels, as the
+// formula says, without overflowing while the table is filled.
+TEST(CMLcdPix, AfterImageTimeUpToTheLargestIntMovesByTheFormula) {
+    LcdBlRvMgr mgr;
+    const struct {
+        int aiValue;
+        std::vector<int> up; // shown levels of a dot switched on
+    } cases[] = {{10'000'000, {0, 0}}, {INT_MAX, {0, 0}}, {255, {1, 1}}};
+    for (const auto& c : cases) {
+        CMLcdPixDefault pix(1, c.aiValue);
+        pix.pset(0, 0, 1);
+        EXPECT_EQ(shownSequence(pix, 2), c.up) << c.aiValue;
     }
 }
 

@@ -191,7 +191,26 @@ void FtLcdFont::drawOutline(const Character& character) {
     }
     FT_Face face = fonts.outline();
     const FT_UInt index = FT_Get_Char_Index(face, unicode);
-    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) {
+    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) {
+        return;
+    }
+    const bool hasInk =
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_contours > 0;
+    // Japanese outline fonts draw some single-byte characters full-width (the yen sign and the
+    // overline of 0x5C and 0x7E): narrow such glyphs to their cells.
+    const FT_Pos cells = (character.second == 0 ? 1 : 2) * static_cast<FT_Pos>(cellWidth) * 64;
+    const FT_Pos advance = face->glyph->advance.x;
+    if (advance > cells) {
+        FT_Matrix narrow{static_cast<FT_Fixed>(cells * 0x10000 / advance), 0, 0, 0x10000};
+        FT_Set_Transform(face, &narrow, nullptr);
+    }
+    FT_Error error = FT_Load_Glyph(face, index, FT_LOAD_RENDER);
+    if (error == 0 && hasInk && (face->glyph->bitmap.rows == 0 || face->glyph->bitmap.width == 0)) {
+        // Full hinting can collapse a hairline (the overline at some sizes) to nothing.
+        error = FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT);
+    }
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (error != 0) {
         return;
     }
     blit(face->glyph, character.x, baselineIn(face, cellHeight));
@@ -217,7 +236,13 @@ char32_t FtLcdFont::toUnicode(const Character& character) {
 void FtLcdFont::blit(FT_GlyphSlot slot, int x, int baseline) {
     const FT_Bitmap& bitmap = slot->bitmap;
     const int left = x + slot->bitmap_left;
-    const int top = baseline - slot->bitmap_top;
+    // A font a row taller than the cell would cut the underscore, the overline or the bottom of
+    // a kanji: a glyph that fits the cell is moved into it.
+    int top = baseline - slot->bitmap_top;
+    const int height = static_cast<int>(bitmap.rows);
+    if (height <= cellHeight) {
+        top = std::clamp(top, 0, cellHeight - height);
+    }
     for (unsigned r = 0; r < bitmap.rows; ++r) {
         const int y = top + static_cast<int>(r);
         if (y < 0 || y >= cellHeight) {
