@@ -116,23 +116,6 @@ void CMLcdFuncAa::drawLine(int x1, int y1, int x2, int y2, unsigned long pattern
     }
 }
 
-void CMLcdFuncAa::drawRect(int x1, int y1, int x2, int y2, unsigned char pattern, int mode) {
-    const unsigned long p = repeatPattern(pattern);
-    drawLine(x1, y1, x2, y1, p, mode);
-    drawLine(x2, y1, x2, y2, p, mode);
-    drawLine(x2, y2, x1, y2, p, mode);
-    drawLine(x1, y2, x1, y1, p, mode);
-}
-
-void CMLcdFuncAa::fillRect(int x1, int y1, int x2, int y2, unsigned long pattern, int mode) {
-    // A dot row off the virtual screen covers only real rows off the plane.
-    const int top = std::max(std::min(y1, y2), 0);
-    const int bottom = std::min(std::max(y1, y2), CMLcdPix::screenHeight);
-    for (int y = top; y < bottom; ++y) {
-        drawLine(x1, y, x2, y, pattern, mode);
-    }
-}
-
 void CMLcdFuncAa::drawEllipse(int cx, int cy, int rx, int ry, int mode) {
     const long e = expansion;
     walkEllipse(cx * e, cy * e, rx * e, ry * e,

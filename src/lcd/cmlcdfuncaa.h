@@ -12,8 +12,6 @@ public:
     unsigned char* getPixelArray(int x, int y) override;
     void drawLine(int x1, int y1, int x2, int y2, unsigned char pattern, int mode) override;
     void drawLine(int x1, int y1, int x2, int y2, unsigned long pattern, int mode) override;
-    void drawRect(int x1, int y1, int x2, int y2, unsigned char pattern, int mode) override;
-    void fillRect(int x1, int y1, int x2, int y2, unsigned long pattern, int mode) override;
     void drawEllipse(int cx, int cy, int rx, int ry, int mode) override;
     void drawStringSub(int x, int y, int cellWidth, int cellHeight, const char* text, int fontFlag,
                        int spacing, int mode, bool charsetFlag) override;
