@@ -1,5 +1,15 @@
 // CPU-bound workloads on the interpreter, assembled in-process. Counters: emu_ips, emulated
-// instructions per host second; emu_cps, emulated cycles per host second.
+// instructions per host second; emu_cps, emulated cycles per host second; emu_insns, emulated
+// instructions in the last run of the benchmark.
+//
+// Host instructions per emulated instruction, which do not vary from run to run: count only
+// the timed rounds (emulateRound, sliceRound) in one run of a single benchmark (one line):
+//   valgrind --tool=callgrind --callgrind-out-file=/tmp/cg.out
+//       --toggle-collect='*emulateRound*' --toggle-collect='*sliceRound*'
+//       ./velmo-bench-cpu --benchmark_filter='BM_MixedCallLoop$' --benchmark_min_time=0
+// and divide the total Ir that callgrind prints ("Collected") by emu_insns. With min_time 0
+// the benchmark runs one round, so the count covers exactly the rounds emu_insns reports;
+// the benchmark's own loop around emulate() is counted too.
 #include "cpu/cpu.h"
 #include "isa/assembler.h"
 #include "memory/memory.h"
@@ -92,44 +102,59 @@ struct Machine {
     }
 };
 
+// One timed round of 2^16 instructions through emulate(); returns the cycles spent. Kept out
+// of line so callgrind can count it alone.
+[[gnu::noinline]] int64_t emulateRound(Cpu& cpu) {
+    constexpr int perRound = 1 << 16;
+    cpu.cycles = 0x7FFFFFFF;
+    for (int k = 0; k < perRound; ++k) {
+        cpu.emulate();
+    }
+    return 0x7FFFFFFF - static_cast<int64_t>(cpu.cycles);
+}
+
+// One timed round of 16 slices through run(); returns the cycles spent.
+[[gnu::noinline]] int64_t sliceRound(Cpu& cpu) {
+    constexpr int slice = 14375;
+    int64_t cycles = 0;
+    for (int k = 0; k < 16; ++k) {
+        cpu.cycles = slice;
+        cpu.run();
+        cycles += slice - static_cast<int64_t>(cpu.cycles);
+    }
+    return cycles;
+}
+
 // Per instruction through emulate(), as a caller that checks after every instruction would.
 void perInstruction(benchmark::State& state, const char* source) {
     Machine m(source);
     Cpu& cpu = *m.cpu;
-    constexpr int perRound = 1 << 16;
     int64_t cycles = 0;
     for (auto _ : state) {
-        cpu.cycles = 0x7FFFFFFF;
-        for (int k = 0; k < perRound; ++k) {
-            cpu.emulate();
-        }
-        cycles += 0x7FFFFFFF - static_cast<int64_t>(cpu.cycles);
+        cycles += emulateRound(cpu);
     }
     benchmark::DoNotOptimize(cpu.registers.d0);
     const auto instructions = static_cast<double>(cpu.getInstructionCount());
     state.counters["emu_ips"] = benchmark::Counter(instructions, benchmark::Counter::kIsRate);
     state.counters["emu_cps"] =
         benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+    state.counters["emu_insns"] = instructions;
 }
 
 // Slices of a thread: run() spends a budget of 14375 cycles (1/64 s at full speed).
 void perSlice(benchmark::State& state, const char* source) {
     Machine m(source);
     Cpu& cpu = *m.cpu;
-    constexpr int slice = 14375;
     int64_t cycles = 0;
     for (auto _ : state) {
-        for (int k = 0; k < 16; ++k) {
-            cpu.cycles = slice;
-            cpu.run();
-            cycles += slice - static_cast<int64_t>(cpu.cycles);
-        }
+        cycles += sliceRound(cpu);
     }
     benchmark::DoNotOptimize(cpu.registers.d0);
     const auto instructions = static_cast<double>(cpu.getInstructionCount());
     state.counters["emu_ips"] = benchmark::Counter(instructions, benchmark::Counter::kIsRate);
     state.counters["emu_cps"] =
         benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+    state.counters["emu_insns"] = instructions;
 }
 
 void BM_AluBranchLoop(benchmark::State& state) {

@@ -81,7 +81,7 @@ public:
 
 private:
     void executeOne();
-    void dispatchOne();
+    [[gnu::always_inline]] void stepSynced();
 
     bool enableCpuTimer = false;
     // Addresses [directLow, directHigh) are plain device RAM that no overlay claims: the

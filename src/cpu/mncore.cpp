@@ -16,10 +16,10 @@ struct MnCore {
     static void served(Cpu& cpu) { cpu.serviceServed = true; }
 
     // Data accesses of N bytes: plain device RAM directly, everything else through the view.
-    template <int N> static bool direct(const Cpu& cpu, uint32_t a) {
+    template <int N> [[gnu::always_inline]] static bool direct(const Cpu& cpu, uint32_t a) {
         return a - cpu.directLow < cpu.directHigh - cpu.directLow - (N - 1);
     }
-    template <int N> static uint32_t load(Cpu& cpu, uint32_t a) {
+    template <int N> [[gnu::always_inline]] static uint32_t load(Cpu& cpu, uint32_t a) {
         if constexpr (N > 1) {
             cpu.memory->warnOddAddress(a);
         }
@@ -42,7 +42,7 @@ struct MnCore {
             return static_cast<uint32_t>(cpu.memory->read24(a));
         }
     }
-    template <int N> static void store(Cpu& cpu, uint32_t a, uint32_t v) {
+    template <int N> [[gnu::always_inline]] static void store(Cpu& cpu, uint32_t a, uint32_t v) {
         if constexpr (N > 1) {
             cpu.memory->warnOddAddress(a);
         }
@@ -72,13 +72,21 @@ namespace {
 using isa::Arg;
 using isa::Cond;
 using isa::Op;
-using Handler = void (*)(Cpu&);
+
+// What the run loop keeps in host registers rather than in the Cpu: pc, the cycle budget and
+// whether a jsr (An) was served. Written back to the Cpu before anything outside the loop can
+// look at it (services, fault reports, the end of the loop).
+struct Ctx {
+    uint32_t pc;
+    int32_t cycles;
+    bool stop;
+};
 
 constexpr int W(uint32_t address, int size) {
     return MemoryForCpu::waitCycles(address, size);
 }
 
-template <unsigned K> uint32_t& dreg(Register& r) {
+template <unsigned K> [[gnu::always_inline]] inline uint32_t& dreg(Register& r) {
     if constexpr (K == 0) {
         return r.d0;
     } else if constexpr (K == 1) {
@@ -90,7 +98,7 @@ template <unsigned K> uint32_t& dreg(Register& r) {
     }
 }
 
-template <unsigned K> uint32_t& areg(Register& r) {
+template <unsigned K> [[gnu::always_inline]] inline uint32_t& areg(Register& r) {
     if constexpr (K == 0) {
         return r.a0;
     } else if constexpr (K == 1) {
@@ -103,7 +111,7 @@ template <unsigned K> uint32_t& areg(Register& r) {
 }
 
 // The register an operand of kind A names in opcode byte B.
-template <Arg A, unsigned B> uint32_t& reg(Register& r) {
+template <Arg A, unsigned B> [[gnu::always_inline]] inline uint32_t& reg(Register& r) {
     if constexpr (A == Arg::Dm) {
         return dreg<B & 3>(r);
     } else if constexpr (A == Arg::Dn) {
@@ -121,7 +129,7 @@ constexpr bool isRegister(Arg a) {
 }
 
 // Value of a source operand: a register or the extended immediate.
-template <Arg A, unsigned B> uint32_t value(Register& r, uint32_t raw) {
+template <Arg A, unsigned B> [[gnu::always_inline]] inline uint32_t value(Register& r, uint32_t raw) {
     if constexpr (isRegister(A)) {
         return reg<A, B>(r);
     } else if constexpr (A == Arg::ImmS8) {
@@ -134,7 +142,7 @@ template <Arg A, unsigned B> uint32_t value(Register& r, uint32_t raw) {
 }
 
 // Effective address of a memory operand; sums are 32-bit and not reduced to 24 bits.
-template <Arg A, unsigned B> uint32_t ea(Register& r, uint32_t raw) {
+template <Arg A, unsigned B> [[gnu::always_inline]] inline uint32_t ea(Register& r, uint32_t raw) {
     constexpr unsigned n = (B >> 2) & 3, i = (B >> 4) & 3;
     if constexpr (A == Arg::IndAn) {
         return areg<n>(r);
@@ -152,7 +160,7 @@ template <Arg A, unsigned B> uint32_t ea(Register& r, uint32_t raw) {
     }
 }
 
-template <Cond C> bool taken(uint16_t psw) {
+template <Cond C> [[gnu::always_inline]] inline bool taken(uint16_t psw) {
     const bool z = psw & Register::ZF, n = psw & Register::NF, c = psw & Register::CF,
                v = psw & Register::VF;
     const bool zx = psw & Register::ZX, nx = psw & Register::NX, cx = psw & Register::CX,
@@ -222,7 +230,7 @@ template <Cond C> bool taken(uint16_t psw) {
 }
 
 // Operand field near the end of device RAM: bytes beyond it read as 0.
-template <unsigned N> uint32_t fetchField(const MemoryForCpu& mem, uint32_t pc) {
+template <unsigned N> [[gnu::always_inline]] inline uint32_t fetchField(const MemoryForCpu& mem, uint32_t pc) {
     if constexpr (N == 1) {
         return static_cast<uint32_t>(mem.readMemory8(pc));
     } else if constexpr (N == 2) {
@@ -232,13 +240,15 @@ template <unsigned N> uint32_t fetchField(const MemoryForCpu& mem, uint32_t pc) 
     }
 }
 
-template <uint8_t Page> struct Table;
+template <uint8_t Page>
+[[gnu::always_inline]] inline void dispatch(Cpu& cpu, Ctx& x, uint32_t opcode);
 
-// Flattened: the flag arithmetic and the device-RAM paths of the memory view are inlined into
-// every handler; only the overlays' out-of-line paths stay calls.
-template <uint8_t Page, unsigned B> [[gnu::flatten]] void exec(Cpu& cpu) {
+// Inlined into the dispatch switch, as is the flag arithmetic and the device-RAM paths of the
+// memory view; only the overlays' out-of-line paths stay calls.
+template <uint8_t Page, unsigned B> [[gnu::always_inline]] inline void exec(Cpu& cpu, Ctx& x) {
     constexpr int row = isa::findEncoding(Page, static_cast<uint8_t>(B));
     if constexpr (row < 0) {
+        x.cycles = -1;
         cpu.undefined_instruction();
     } else {
         constexpr isa::Encoding E = isa::encodings[row];
@@ -248,21 +258,21 @@ template <uint8_t Page, unsigned B> [[gnu::flatten]] void exec(Cpu& cpu) {
 
         if constexpr (E.op == Op::Page) {
             // The second byte is fetched without a charge.
-            const uint32_t pc = r.pc;
-            r.pc = pc + 1;
-            Table<B>::handlers[mem.readMemory8(pc)](cpu);
+            const uint32_t pc = x.pc;
+            x.pc = pc + 1;
+            dispatch<B>(cpu, x, static_cast<uint32_t>(mem.readMemory8(pc)));
             return;
         } else {
-            const uint32_t pc = r.pc;
+            const uint32_t pc = x.pc;
             const uint32_t next = pc + fieldBytes;
             // A not-taken branch skips its displacement without reading it.
             if constexpr (E.op == Op::Branch) {
                 if (taken<E.cond>(r.psw)) {
-                    r.pc = next + static_cast<uint32_t>(static_cast<int8_t>(mem.readMemory8(pc)));
-                    cpu.cycles -= E.cyclesAlt;
+                    x.pc = next + static_cast<uint32_t>(static_cast<int8_t>(mem.readMemory8(pc)));
+                    x.cycles -= E.cyclesAlt;
                 } else {
-                    r.pc = next;
-                    cpu.cycles -= E.cycles;
+                    x.pc = next;
+                    x.cycles -= E.cycles;
                 }
                 return;
             }
@@ -281,7 +291,7 @@ template <uint8_t Page, unsigned B> [[gnu::flatten]] void exec(Cpu& cpu) {
                     raw = fetchField<fieldBytes>(mem, pc);
                 }
             }
-            r.pc = next;
+            x.pc = next;
             int charge = E.cycles;
 
             if constexpr (E.op == Op::Load8s || E.op == Op::Load8u || E.op == Op::Load16s ||
@@ -404,30 +414,35 @@ template <uint8_t Page, unsigned B> [[gnu::flatten]] void exec(Cpu& cpu) {
                 }
                 charge += 2 * W(a, 1);
             } else if constexpr (E.op == Op::Jmp) {
-                r.pc = next + (fieldBytes == 2 ? static_cast<uint32_t>(static_cast<int16_t>(raw))
+                x.pc = next + (fieldBytes == 2 ? static_cast<uint32_t>(static_cast<int16_t>(raw))
                                                : (raw ^ 0x800000u) - 0x800000u);
             } else if constexpr (E.op == Op::JmpReg) {
-                r.pc = ea<E.src, B>(r, raw);
+                x.pc = ea<E.src, B>(r, raw);
             } else if constexpr (E.op == Op::Jsr) {
                 r.a3 = (r.a3 - 4) & 0xFFFFFF;
                 MnCore::store<3>(cpu, r.a3, next);
                 if constexpr (E.chargeWaits) {
                     charge += W(r.a3, 3);
                 }
-                r.pc = next + (fieldBytes == 2 ? static_cast<uint32_t>(static_cast<int16_t>(raw))
+                x.pc = next + (fieldBytes == 2 ? static_cast<uint32_t>(static_cast<int16_t>(raw))
                                                : (raw ^ 0x800000u) - 0x800000u);
             } else if constexpr (E.op == Op::JsrReg) {
                 uint32_t& target = areg<(B >> 2) & 3>(r);
                 int result = 0;
                 if (cpu.interruption) {
+                    // The service sees and may change pc and the budget.
+                    r.pc = x.pc;
+                    cpu.cycles = x.cycles;
                     unsigned long t = target;
                     result = cpu.interruption->execSystemCall(&r, &t);
                     if (t != target) {
                         target = static_cast<uint32_t>(t) & 0xFFFFFF;
                     }
+                    x.pc = r.pc;
+                    x.cycles = cpu.cycles;
                 }
                 if (result == 1 || result == 2) {
-                    MnCore::served(cpu);
+                    x.stop = true;
                 }
                 if (result == 1) {
                     // The ROM service returned: restore the register the caller pushed.
@@ -438,39 +453,210 @@ template <uint8_t Page, unsigned B> [[gnu::flatten]] void exec(Cpu& cpu) {
                     charge = 0; // a system call was served; pc is wherever it left it
                 } else {
                     r.a3 = (r.a3 - 4) & 0xFFFFFF;
-                    MnCore::store<3>(cpu, r.a3, r.pc);
+                    MnCore::store<3>(cpu, r.a3, x.pc);
                     charge += W(r.a3, 3);
-                    r.pc = target;
+                    x.pc = target;
                 }
             } else if constexpr (E.op == Op::Rts) {
                 const uint32_t sp = r.a3;
-                r.pc = MnCore::load<3>(cpu, sp);
+                x.pc = MnCore::load<3>(cpu, sp);
                 r.a3 = (sp + 4) & 0xFFFFFF;
                 charge += W(sp, 3);
             } else if constexpr (E.op == Op::Rti) {
                 const uint32_t sp = r.a3;
                 // psw comes straight from device RAM, without the CPU view.
                 r.psw = static_cast<uint16_t>(mem.readMemory16(sp));
-                r.pc = MnCore::load<3>(cpu, sp + 2);
+                x.pc = MnCore::load<3>(cpu, sp + 2);
                 r.a3 = (sp + 6) & 0xFFFFFF;
                 charge += W(sp, 2) + W(sp + 2, 3);
             } else {
                 static_assert(E.op == Op::Nop || E.op == Op::Branch);
             }
-            cpu.cycles -= charge;
+            x.cycles -= charge;
         }
     }
 }
 
-template <uint8_t Page, std::size_t... I>
-constexpr std::array<Handler, 256> makeTable(std::index_sequence<I...>) {
-    return {&exec<Page, static_cast<unsigned>(I)>...};
+// One switch per table, every case an inlined handler.
+#define VELMO_CASE(n)                                                                              \
+    case (n):                                                                                      \
+        exec<Page, (n)>(cpu, x);                                                                   \
+        return;
+#define VELMO_CASE4(n) VELMO_CASE(n) VELMO_CASE((n) + 1) VELMO_CASE((n) + 2) VELMO_CASE((n) + 3)
+#define VELMO_CASE16(n)                                                                            \
+    VELMO_CASE4(n) VELMO_CASE4((n) + 4) VELMO_CASE4((n) + 8) VELMO_CASE4((n) + 12)
+#define VELMO_CASE64(n)                                                                            \
+    VELMO_CASE16(n) VELMO_CASE16((n) + 16) VELMO_CASE16((n) + 32) VELMO_CASE16((n) + 48)
+
+template <uint8_t Page>
+[[gnu::always_inline]] inline void dispatch(Cpu& cpu, Ctx& x, uint32_t opcode) {
+    switch (static_cast<uint8_t>(opcode)) {
+        VELMO_CASE64(0)
+        VELMO_CASE64(64)
+        VELMO_CASE64(128)
+        VELMO_CASE64(192)
+    default:
+        __builtin_unreachable();
+    }
 }
 
-template <uint8_t Page> struct Table {
-    static constexpr std::array<Handler, 256> handlers =
-        makeTable<Page>(std::make_index_sequence<256>{});
-};
+#undef VELMO_CASE64
+#undef VELMO_CASE16
+#undef VELMO_CASE4
+#undef VELMO_CASE
+
+
+// The run loop: threaded dispatch, each handler inlined at its label and followed by its own
+// copy of the loop test and the fetch, so the host predicts each jump by where it comes from.
+// pc, the budget and the count stay in host registers; they go back to the Cpu at the end and
+// when anything throws. A template only so that the page entries' unused handlers are not
+// instantiated.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic" // labels as values
+
+#define VELMO_ROW(M, a, p, h)                                                                      \
+    M(a, p, h, 0)                                                                                  \
+    M(a, p, h, 1)                                                                                  \
+    M(a, p, h, 2)                                                                                  \
+    M(a, p, h, 3)                                                                                  \
+    M(a, p, h, 4)                                                                                  \
+    M(a, p, h, 5)                                                                                  \
+    M(a, p, h, 6)                                                                                  \
+    M(a, p, h, 7)                                                                                  \
+    M(a, p, h, 8)                                                                                  \
+    M(a, p, h, 9)                                                                                  \
+    M(a, p, h, A)                                                                                  \
+    M(a, p, h, B)                                                                                  \
+    M(a, p, h, C)                                                                                  \
+    M(a, p, h, D)                                                                                  \
+    M(a, p, h, E)                                                                                  \
+    M(a, p, h, F)
+#define VELMO_TABLE(M, a, p)                                                                       \
+    VELMO_ROW(M, a, p, 0)                                                                          \
+    VELMO_ROW(M, a, p, 1)                                                                          \
+    VELMO_ROW(M, a, p, 2)                                                                          \
+    VELMO_ROW(M, a, p, 3)                                                                          \
+    VELMO_ROW(M, a, p, 4)                                                                          \
+    VELMO_ROW(M, a, p, 5)                                                                          \
+    VELMO_ROW(M, a, p, 6)                                                                          \
+    VELMO_ROW(M, a, p, 7)                                                                          \
+    VELMO_ROW(M, a, p, 8)                                                                          \
+    VELMO_ROW(M, a, p, 9)                                                                          \
+    VELMO_ROW(M, a, p, A)                                                                          \
+    VELMO_ROW(M, a, p, B)                                                                          \
+    VELMO_ROW(M, a, p, C)                                                                          \
+    VELMO_ROW(M, a, p, D)                                                                          \
+    VELMO_ROW(M, a, p, E)                                                                          \
+    VELMO_ROW(M, a, p, F)
+
+#define VELMO_ADDRESS(a, p, h, l) &&a##h##l,
+
+// Loop test, count and fetch (W(pc, 1); device RAM only), then the jump to the handler.
+#define VELMO_NEXT                                                                                 \
+    {                                                                                              \
+        if (x.cycles <= 0 || x.stop) {                                                             \
+            goto done;                                                                             \
+        }                                                                                          \
+        ++count;                                                                                   \
+        const uint32_t at = x.pc;                                                                  \
+        x.pc = at + 1;                                                                             \
+        if (at < MemoryForCpu::slowMemory) [[likely]] {                                            \
+            x.cycles -= 1;                                                                         \
+            goto* top[Memory::main_memory[at]];                                                    \
+        }                                                                                          \
+        goto slowFetch;                                                                            \
+    }
+
+#define VELMO_FIRST(a, p, h, l)                                                                    \
+    a##h##l : if constexpr (isa::isPage(0x##h##l)) {                                               \
+        /* The second byte is fetched without a charge. */                                         \
+        const uint32_t at = x.pc;                                                                  \
+        x.pc = at + 1;                                                                             \
+        goto* pages[(0x##h##l) - 0xF0][cpu.memory->readMemory8(at) & 0xFF];                        \
+    }                                                                                              \
+    else {                                                                                         \
+        exec<0, 0x##h##l>(cpu, x);                                                                 \
+        VELMO_NEXT                                                                                 \
+    }
+
+#define VELMO_SECOND(a, p, h, l)                                                                   \
+    a##h##l : exec<p, 0x##h##l>(cpu, x);                                                           \
+    VELMO_NEXT
+
+template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
+    static void* const top[256] = {VELMO_TABLE(VELMO_ADDRESS, t, 0)};
+    static void* const pages[8][256] = {
+        {VELMO_TABLE(VELMO_ADDRESS, p0_, 0xF0)}, {VELMO_TABLE(VELMO_ADDRESS, p1_, 0xF1)},
+        {VELMO_TABLE(VELMO_ADDRESS, p2_, 0xF2)}, {VELMO_TABLE(VELMO_ADDRESS, p3_, 0xF3)},
+        {VELMO_TABLE(VELMO_ADDRESS, p4_, 0xF4)}, {VELMO_TABLE(VELMO_ADDRESS, p5_, 0xF5)},
+        {VELMO_TABLE(VELMO_ADDRESS, p0_, 0xF0)}, // 0xF6 is no page
+        {VELMO_TABLE(VELMO_ADDRESS, p7_, 0xF7)},
+    };
+    Ctx x{cpu.registers.pc, cpu.cycles, false};
+    uint64_t count = 0;
+    try {
+        VELMO_NEXT
+    slowFetch : {
+        const uint32_t at = x.pc - 1;
+        x.cycles -= MemoryForCpu::waitCycles(at, 1);
+        goto* top[cpu.memory->readMemory8(at) & 0xFF];
+    }
+        VELMO_TABLE(VELMO_FIRST, t, 0)
+        VELMO_TABLE(VELMO_SECOND, p0_, 0xF0)
+        VELMO_TABLE(VELMO_SECOND, p1_, 0xF1)
+        VELMO_TABLE(VELMO_SECOND, p2_, 0xF2)
+        VELMO_TABLE(VELMO_SECOND, p3_, 0xF3)
+        VELMO_TABLE(VELMO_SECOND, p4_, 0xF4)
+        VELMO_TABLE(VELMO_SECOND, p5_, 0xF5)
+        VELMO_TABLE(VELMO_SECOND, p7_, 0xF7)
+    done:;
+    } catch (...) {
+        cpu.registers.pc = x.pc;
+        cpu.cycles = x.cycles;
+        total += count;
+        throw;
+    }
+    cpu.registers.pc = x.pc;
+    cpu.cycles = x.cycles;
+    total += count;
+    if (x.stop) {
+        MnCore::served(cpu);
+    }
+}
+
+#undef VELMO_SECOND
+#undef VELMO_FIRST
+#undef VELMO_NEXT
+#undef VELMO_ADDRESS
+#undef VELMO_TABLE
+#undef VELMO_ROW
+#pragma GCC diagnostic pop
+
+// The same handlers one call each, for the single-step path: a small function per opcode
+// costs less to enter than the run loop's switch.
+template <unsigned B> void execSynced(Cpu& cpu) {
+    Ctx x{cpu.registers.pc, cpu.cycles, false};
+    try {
+        exec<0, B>(cpu, x);
+    } catch (...) {
+        cpu.registers.pc = x.pc;
+        cpu.cycles = x.cycles;
+        throw;
+    }
+    cpu.registers.pc = x.pc;
+    cpu.cycles = x.cycles;
+    if (x.stop) {
+        MnCore::served(cpu);
+    }
+}
+
+template <std::size_t... I>
+constexpr std::array<void (*)(Cpu&), 256> makeTable(std::index_sequence<I...>) {
+    return {&execSynced<static_cast<unsigned>(I)>...};
+}
+
+constexpr std::array<void (*)(Cpu&), 256> singleStep = makeTable(std::make_index_sequence<256>{});
+
 
 } // namespace
 
@@ -482,8 +668,9 @@ unsigned char* Cpu::ps_base = nullptr;
 unsigned char* Cpu::ps_mode = nullptr;
 bool Cpu::odd = false;
 
-// One instruction without the hooks: fetch (W(pc, 1); device RAM only) and dispatch.
-[[gnu::always_inline]] inline void Cpu::dispatchOne() {
+// One instruction with the loop state taken from and given back to the Cpu, also when it
+// faults.
+inline void Cpu::stepSynced() {
     const uint32_t pc = registers.pc;
     registers.pc = pc + 1;
     uint32_t opcode;
@@ -494,20 +681,16 @@ bool Cpu::odd = false;
         cycles -= MemoryForCpu::waitCycles(pc, 1);
         opcode = static_cast<uint32_t>(memory->readMemory8(pc));
     }
-    Table<0>::handlers[opcode](*this);
+    singleStep[opcode](*this);
 }
 
-[[gnu::always_inline]] inline void Cpu::executeOne() {
+void Cpu::executeOne() {
     ++instructionCount;
-    if (!observer && !enableCpuTimer) [[likely]] {
-        dispatchOne();
-        return;
-    }
     if (observer) {
         observer->beforeInstruction(*this);
     }
     const int32_t before = cycles;
-    dispatchOne();
+    stepSynced();
     if (enableCpuTimer) {
         mn10200_cpu_timer(before - cycles);
     }
@@ -527,16 +710,8 @@ int Cpu::run() {
             }
             return cycles;
         }
-        // No hooks: the plain loop, counting in a register (also when a fault leaves it).
-        struct Counter {
-            uint64_t& total;
-            uint64_t count = 0;
-            ~Counter() { total += count; }
-        } counter{instructionCount};
-        while (cycles > 0 && !serviceServed) {
-            ++counter.count;
-            dispatchOne();
-        }
+        // No hooks: the threaded loop.
+        runLoop(*this, instructionCount);
         return cycles;
     } catch (const OddAccessException& e) {
         if (e.getRegisters() != nullptr) {

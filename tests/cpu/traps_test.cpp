@@ -1,5 +1,6 @@
 #include "cpufixture.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -359,6 +360,108 @@ TEST_F(Run, FaultsCarryTheRegisters) {
     EXPECT_THROW(cpu->run(), UndefinedInstructionException);
     EXPECT_EQ(cpu->cycles, -1);
     EXPECT_EQ(cpu->getInstructionCount(), 1u);
+}
+
+// run() keeps pc and the budget outside the Cpu while it loops: whatever it leaves behind,
+// normally or by a fault, must be what the same instructions leave through emulate().
+TEST_F(Run, LeavesWhatSteppingLeaves) {
+    struct Case {
+        const char* name;
+        const char* source;
+        int budget;
+        bool faults;
+    };
+    const Case cases[] = {
+        {"alu and page-prefixed flags",
+         "l: mov 0x7ff0,d0\n add 0x20,d0\n cmp 0x7fff,d0\n bltx l2\n mulu d0,d1\n"
+         "l2: lsr d0\n btst 1,d0\n beq l\n subc d1,d0\n mov psw,d2\n bra l",
+         997, false},
+        {"calls and memory",
+         "mov 0x9000,a0\n l: jsr f\n movx d0,(0,a0)\n add 4,a0\n bra l\n"
+         "f: mov (a0),d1\n add d1,d0\n movbu (1,a0),d2\n rts",
+         1001, false},
+        {"odd access part-way",
+         "mov 0x6000,a0\n l: add 2,a0\n mov d0,(a0)\n cmp 0x6010,a0\n bne l\n"
+         " add 1,a0\n mov d0,(a0)",
+         500, true},
+        {"undefined part-way", "mov 6,d0\n l: add -1,d0\n bne l\n .byte 0xf3, 0xff", 500, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Register after[2];
+        int32_t cycles[2] = {};
+        uint64_t count[2] = {};
+        std::vector<unsigned char> data[2];
+        for (int way = 0; way < 2; ++way) {
+            SetUp();
+            memory.setWarnOddAccess(true);
+            load(c.source);
+            cpu->cycles = c.budget;
+            bool faulted = false;
+            try {
+                if (way == 0) {
+                    cpu->run();
+                } else {
+                    while (cpu->cycles > 0) {
+                        cpu->emulate();
+                    }
+                }
+            } catch (const TavikoException& e) {
+                faulted = true;
+                EXPECT_EQ(e.getRegisters(), &cpu->registers);
+            }
+            EXPECT_EQ(faulted, c.faults);
+            after[way] = cpu->registers;
+            cycles[way] = cpu->cycles;
+            count[way] = cpu->getInstructionCount();
+            data[way].assign(ram() + 0x5F00, ram() + 0x9100);
+        }
+        EXPECT_GT(count[0], 10u);
+        EXPECT_EQ(count[0], count[1]);
+        EXPECT_EQ(cycles[0], cycles[1]);
+        char text[2][Register::textSize];
+        after[0].toString(text[0]);
+        after[1].toString(text[1]);
+        EXPECT_STREQ(text[0], text[1]);
+        EXPECT_TRUE(data[0] == data[1]);
+    }
+}
+
+// A service called from inside run() sees the current pc and budget, and what it changes
+// there is what the loop goes on with.
+TEST_F(Run, ServicesSeeAndChangePcAndBudget) {
+    load("l: nop\n jsr (a0)\n nop\n bra l");
+    cpu->registers.a0 = 0x9000;
+    ram()[0x9000] = 0xFE; // rts
+    std::vector<std::pair<uint32_t, int32_t>> seen;
+    log.result = 0;
+    log.service = [&](Register* r) {
+        seen.emplace_back(r->pc, cpu->cycles);
+        if (seen.size() == 1) {
+            cpu->cycles += 20; // a service may lend the thread more time
+        }
+    };
+    cpu->cycles = 12;
+    cpu->run();
+    // nop (2), then the jsr's fetch (1) before the call. Without the lent cycles the budget
+    // would end in the first round; with them the loop comes round to call again.
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(org + 3, 12 - 2 - 1));
+    EXPECT_EQ(seen[1].first, org + 3);
+    EXPECT_LE(cpu->cycles, 0);
+
+    // A served call that moves pc: the loop stops there with the budget the service left.
+    SetUp();
+    load("l: nop\n jsr (a0)\n bra l");
+    log.result = 2;
+    log.service = [&](Register* r) {
+        r->pc = 0x8800;
+        cpu->cycles = 77;
+    };
+    cpu->cycles = 1000;
+    EXPECT_EQ(cpu->run(), 77);
+    EXPECT_EQ(cpu->registers.pc, 0x8800u);
+    EXPECT_EQ(cpu->getInstructionCount(), 2u);
 }
 
 } // namespace
