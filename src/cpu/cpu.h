@@ -85,7 +85,7 @@ private:
 
     bool enableCpuTimer = false;
     // Addresses [directLow, directHigh) are plain device RAM that no overlay claims: the
-    // handlers reach them without asking the memory view (after its odd-address check).
+    // handlers reach them without asking the memory view.
     uint32_t directLow = 0;
     uint32_t directHigh = 0;
     uint64_t instructionCount = 0;

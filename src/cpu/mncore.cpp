@@ -3,6 +3,7 @@
 // taken from the same rows the assembler and the disassembler use.
 #include "cpu/cpu.h"
 
+#include "cpu/lazyflags.h"
 #include "isa/isa.h"
 #include "main/throwable.h"
 #include "memory/memory.h"
@@ -11,20 +12,64 @@
 #include <cstdint>
 #include <utility>
 
-// The handlers' door to the CPU's private state.
+// The handlers' door to the CPU's private state, and what the handlers keep in host registers
+// rather than in the Cpu.
 struct MnCore {
-    static void served(Cpu& cpu) { cpu.serviceServed = true; }
+    // pc, the budget and psw live here while instructions run; they go back to the Cpu before
+    // anything outside the handlers can look at them (services, fault reports, the end of a
+    // run). The device-RAM window and the odd-access check are copied in once.
+    struct Ctx {
+        uint32_t pc;
+        int32_t cycles;
+        // A served jsr (An) ends the run: the budget is parked here and cycles set to 0, so
+        // the loop tests one value between instructions.
+        int32_t keptCycles = 0;
+        bool stop = false;
+    };
+    // Copied in once: [low, low + span + 2) is device RAM that no overlay claims, so any access
+    // of up to three bytes starting below low + span lies in it.
+    struct Window {
+        unsigned char* ram; // Memory::main_memory
+        uint32_t low;
+        uint32_t span;
+        uint32_t oddMask; // 1 when odd multi-byte accesses fault
+    };
+    // Kept apart so that the compiler can hold each part in host registers.
 
-    // Data accesses of N bytes: plain device RAM directly, everything else through the view.
-    template <int N> [[gnu::always_inline]] static bool direct(const Cpu& cpu, uint32_t a) {
-        return a - cpu.directLow < cpu.directHigh - cpu.directLow - (N - 1);
+    static Ctx begin(const Cpu& cpu) { return Ctx{cpu.registers.pc, cpu.cycles}; }
+    static LazyFlags flags(const Cpu& cpu) { return LazyFlags(cpu.registers.psw); }
+    static Window window(const Cpu& cpu) {
+        const uint32_t span =
+            cpu.directHigh >= cpu.directLow + 2 ? cpu.directHigh - cpu.directLow - 2 : 0;
+        return Window{Memory::main_memory, cpu.directLow, span, cpu.memory->getWarnOddAccess() ? 1u : 0u};
     }
-    template <int N> [[gnu::always_inline]] static uint32_t load(Cpu& cpu, uint32_t a) {
-        if constexpr (N > 1) {
-            cpu.memory->warnOddAddress(a);
+    // Hands pc, the budget and psw back to the Cpu.
+    static void end(Cpu& cpu, const Ctx& x, const LazyFlags& f) {
+        cpu.registers.pc = x.pc;
+        cpu.cycles = x.stop ? x.keptCycles : x.cycles;
+        cpu.registers.psw = f.psw();
+        if (x.stop) {
+            cpu.serviceServed = true;
         }
-        if (direct<N>(cpu, a)) [[likely]] {
-            const unsigned char* p = Memory::main_memory + a;
+    }
+    static void step(Cpu& cpu) { cpu.stepSynced(); }
+    static bool served(const Cpu& cpu) { return cpu.serviceServed; }
+
+    // Data accesses of N bytes, with their wait charge added to charge: device RAM directly,
+    // everything else (overlays, odd addresses that fault, addresses outside every area)
+    // through the memory view.
+    template <int N> [[gnu::always_inline]] static bool direct(const Window& w, uint32_t a) {
+        uint32_t t = a - w.low;
+        if constexpr (N > 1) {
+            t |= (a & w.oddMask) << 31;
+        }
+        return t < w.span;
+    }
+    template <int N>
+    [[gnu::always_inline]] static uint32_t load(Cpu& cpu, const Window& w, uint32_t a, int& charge) {
+        if (direct<N>(w, a)) [[likely]] {
+            charge += MemoryForCpu::waitCycles(a, N);
+            const unsigned char* p = w.ram + a;
             uint32_t v = p[0];
             if constexpr (N > 1) {
                 v |= static_cast<uint32_t>(p[1]) << 8;
@@ -34,20 +79,23 @@ struct MnCore {
             }
             return v;
         }
+        uint32_t v;
         if constexpr (N == 1) {
-            return static_cast<uint32_t>(cpu.memory->read8_0e(a));
+            v = static_cast<uint32_t>(cpu.memory->read8_0e(a));
         } else if constexpr (N == 2) {
-            return static_cast<uint32_t>(cpu.memory->read16_0e(a));
+            v = static_cast<uint32_t>(cpu.memory->read16_0e(a));
         } else {
-            return static_cast<uint32_t>(cpu.memory->read24(a));
+            v = static_cast<uint32_t>(cpu.memory->read24(a));
         }
+        charge += MemoryForCpu::waitCycles(a, N);
+        return v;
     }
-    template <int N> [[gnu::always_inline]] static void store(Cpu& cpu, uint32_t a, uint32_t v) {
-        if constexpr (N > 1) {
-            cpu.memory->warnOddAddress(a);
-        }
-        if (direct<N>(cpu, a)) [[likely]] {
-            unsigned char* p = Memory::main_memory + a;
+    template <int N>
+    [[gnu::always_inline]] static void store(Cpu& cpu, const Window& w, uint32_t a, uint32_t v,
+                                             int& charge) {
+        if (direct<N>(w, a)) [[likely]] {
+            charge += MemoryForCpu::waitCycles(a, N);
+            unsigned char* p = w.ram + a;
             p[0] = static_cast<unsigned char>(v);
             if constexpr (N > 1) {
                 p[1] = static_cast<unsigned char>(v >> 8);
@@ -64,6 +112,7 @@ struct MnCore {
         } else {
             cpu.memory->write24(a, v);
         }
+        charge += MemoryForCpu::waitCycles(a, N);
     }
 };
 
@@ -73,14 +122,8 @@ using isa::Arg;
 using isa::Cond;
 using isa::Op;
 
-// What the run loop keeps in host registers rather than in the Cpu: pc, the cycle budget and
-// whether a jsr (An) was served. Written back to the Cpu before anything outside the loop can
-// look at it (services, fault reports, the end of the loop).
-struct Ctx {
-    uint32_t pc;
-    int32_t cycles;
-    bool stop;
-};
+using Ctx = MnCore::Ctx;
+using Window = MnCore::Window;
 
 constexpr int W(uint32_t address, int size) {
     return MemoryForCpu::waitCycles(address, size);
@@ -160,7 +203,30 @@ template <Arg A, unsigned B> [[gnu::always_inline]] inline uint32_t ea(Register&
     }
 }
 
-template <Cond C> [[gnu::always_inline]] inline bool taken(uint16_t psw) {
+constexpr bool readsHighFlags(Cond c) {
+    switch (c) {
+    case Cond::Ltx:
+    case Cond::Gtx:
+    case Cond::Gex:
+    case Cond::Lex:
+    case Cond::Csx:
+    case Cond::Hix:
+    case Cond::Ccx:
+    case Cond::Lsx:
+    case Cond::Eqx:
+    case Cond::Nex:
+    case Cond::Vcx:
+    case Cond::Vsx:
+    case Cond::Ncx:
+    case Cond::Nsx:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The condition on psw bits.
+template <Cond C> [[gnu::always_inline]] inline bool holds(uint32_t psw) {
     const bool z = psw & Register::ZF, n = psw & Register::NF, c = psw & Register::CF,
                v = psw & Register::VF;
     const bool zx = psw & Register::ZX, nx = psw & Register::NX, cx = psw & Register::CX,
@@ -229,6 +295,25 @@ template <Cond C> [[gnu::always_inline]] inline bool taken(uint16_t psw) {
     }
 }
 
+// Works out only the flags the condition reads.
+template <Cond C> [[gnu::always_inline]] inline bool taken(const LazyFlags& flags) {
+    if constexpr (C == Cond::Always) {
+        return true;
+    } else if constexpr (C == Cond::Eq) {
+        return flags.zf();
+    } else if constexpr (C == Cond::Ne) {
+        return !flags.zf();
+    } else if constexpr (C == Cond::Cs) {
+        return flags.cf() != 0;
+    } else if constexpr (C == Cond::Cc) {
+        return flags.cf() == 0;
+    } else {
+        const uint32_t psw = readsHighFlags(C) ? flags.high() : flags.low();
+        return holds<C>(psw);
+    }
+}
+
+
 // Operand field near the end of device RAM: bytes beyond it read as 0.
 template <unsigned N> [[gnu::always_inline]] inline uint32_t fetchField(const MemoryForCpu& mem, uint32_t pc) {
     if constexpr (N == 1) {
@@ -240,12 +325,14 @@ template <unsigned N> [[gnu::always_inline]] inline uint32_t fetchField(const Me
     }
 }
 
-template <uint8_t Page>
-[[gnu::always_inline]] inline void dispatch(Cpu& cpu, Ctx& x, uint32_t opcode);
+template <uint8_t Page, bool Guarded>
+[[gnu::always_inline]] inline void dispatch(Cpu& cpu, Ctx& x, LazyFlags& f, const Window& w, uint32_t opcode);
 
-// Inlined into the dispatch switch, as is the flag arithmetic and the device-RAM paths of the
-// memory view; only the overlays' out-of-line paths stay calls.
-template <uint8_t Page, unsigned B> [[gnu::always_inline]] inline void exec(Cpu& cpu, Ctx& x) {
+// One instruction; pc is past its opcode byte, whose fetch is charged. Guarded handlers may
+// run anywhere and read operand fields near the end of device RAM as 0; the run loop's
+// handlers run only where the whole instruction lies inside device RAM.
+template <uint8_t Page, unsigned B, bool Guarded>
+[[gnu::always_inline]] inline void exec(Cpu& cpu, Ctx& x, LazyFlags& f, const Window& w) {
     constexpr int row = isa::findEncoding(Page, static_cast<uint8_t>(B));
     if constexpr (row < 0) {
         x.cycles = -1;
@@ -254,21 +341,22 @@ template <uint8_t Page, unsigned B> [[gnu::always_inline]] inline void exec(Cpu&
         constexpr isa::Encoding E = isa::encodings[row];
         constexpr unsigned fieldBytes = isa::fieldBytes(E);
         Register& r = cpu.registers;
-        MemoryForCpu& mem = *cpu.memory;
 
         if constexpr (E.op == Op::Page) {
             // The second byte is fetched without a charge.
             const uint32_t pc = x.pc;
             x.pc = pc + 1;
-            dispatch<B>(cpu, x, static_cast<uint32_t>(mem.readMemory8(pc)));
+            dispatch<B, Guarded>(cpu, x, f, w, static_cast<uint32_t>(cpu.memory->readMemory8(pc)));
             return;
         } else {
             const uint32_t pc = x.pc;
             const uint32_t next = pc + fieldBytes;
             // A not-taken branch skips its displacement without reading it.
             if constexpr (E.op == Op::Branch) {
-                if (taken<E.cond>(r.psw)) {
-                    x.pc = next + static_cast<uint32_t>(static_cast<int8_t>(mem.readMemory8(pc)));
+                if (taken<E.cond>(f)) {
+                    const uint32_t d = Guarded ? static_cast<uint32_t>(cpu.memory->readMemory8(pc))
+                                               : w.ram[pc];
+                    x.pc = next + static_cast<uint32_t>(static_cast<int8_t>(d));
                     x.cycles -= E.cyclesAlt;
                 } else {
                     x.pc = next;
@@ -278,8 +366,8 @@ template <uint8_t Page, unsigned B> [[gnu::always_inline]] inline void exec(Cpu&
             }
             uint32_t raw = 0;
             if constexpr (fieldBytes != 0) {
-                if (pc < Memory::size - 4) [[likely]] {
-                    const unsigned char* p = Memory::main_memory + pc;
+                if (!Guarded || pc < Memory::size - 4) [[likely]] {
+                    const unsigned char* p = w.ram + pc;
                     raw = p[0];
                     if constexpr (fieldBytes > 1) {
                         raw |= static_cast<uint32_t>(p[1]) << 8;
@@ -288,7 +376,7 @@ template <uint8_t Page, unsigned B> [[gnu::always_inline]] inline void exec(Cpu&
                         raw |= static_cast<uint32_t>(p[2]) << 16;
                     }
                 } else {
-                    raw = fetchField<fieldBytes>(mem, pc);
+                    raw = fetchField<fieldBytes>(*cpu.memory, pc);
                 }
             }
             x.pc = next;
@@ -299,31 +387,19 @@ template <uint8_t Page, unsigned B> [[gnu::always_inline]] inline void exec(Cpu&
                 const uint32_t a = ea<E.src, B>(r, raw);
                 uint32_t& d = reg<E.dst, B>(r);
                 if constexpr (E.op == Op::Load8s) {
-                    d = isa::sx8(MnCore::load<1>(cpu, a));
-                    charge += W(a, 1);
+                    d = isa::sx8(MnCore::load<1>(cpu, w, a, charge));
                 } else if constexpr (E.op == Op::Load8u) {
-                    d = MnCore::load<1>(cpu, a);
-                    charge += W(a, 1);
+                    d = MnCore::load<1>(cpu, w, a, charge);
                 } else if constexpr (E.op == Op::Load16s) {
-                    d = isa::sx16(MnCore::load<2>(cpu, a));
-                    charge += W(a, 2);
+                    d = isa::sx16(MnCore::load<2>(cpu, w, a, charge));
                 } else {
-                    d = MnCore::load<3>(cpu, a);
-                    charge += W(a, 3);
+                    d = MnCore::load<3>(cpu, w, a, charge);
                 }
             } else if constexpr (E.op == Op::Store8 || E.op == Op::Store16 || E.op == Op::Store24) {
                 const uint32_t a = ea<E.dst, B>(r, raw);
                 const uint32_t s = reg<E.src, B>(r);
-                if constexpr (E.op == Op::Store8) {
-                    MnCore::store<1>(cpu, a, s);
-                    charge += W(a, 1);
-                } else if constexpr (E.op == Op::Store16) {
-                    MnCore::store<2>(cpu, a, s);
-                    charge += W(a, 2);
-                } else {
-                    MnCore::store<3>(cpu, a, s);
-                    charge += W(a, 3);
-                }
+                MnCore::store<E.op == Op::Store8 ? 1 : E.op == Op::Store16 ? 2 : 3>(cpu, w, a, s,
+                                                                                   charge);
             } else if constexpr (E.op == Op::MovImm || E.op == Op::MovReg) {
                 reg<E.dst, B>(r) = value<E.src, B>(r, raw);
             } else if constexpr (E.op == Op::MovToMdr) {
@@ -331,9 +407,9 @@ template <uint8_t Page, unsigned B> [[gnu::always_inline]] inline void exec(Cpu&
             } else if constexpr (E.op == Op::MovFromMdr) {
                 reg<E.dst, B>(r) = r.mdr;
             } else if constexpr (E.op == Op::MovToPsw) {
-                r.psw = static_cast<uint16_t>(reg<E.src, B>(r));
+                f.set(reg<E.src, B>(r));
             } else if constexpr (E.op == Op::MovFromPsw) {
-                reg<E.dst, B>(r) = r.psw;
+                reg<E.dst, B>(r) = f.psw();
             } else if constexpr (E.op == Op::Ext) {
                 r.mdr = static_cast<uint16_t>(cpu.ext(reg<E.src, B>(r)));
             } else if constexpr (E.op == Op::Extx) {
@@ -346,73 +422,102 @@ template <uint8_t Page, unsigned B> [[gnu::always_inline]] inline void exec(Cpu&
                 d = isa::sx8(d & 0xFF);
             } else if constexpr (E.op == Op::Extxbu) {
                 reg<E.src, B>(r) &= 0xFF;
-            } else if constexpr (E.op == Op::Add) {
+            } else if constexpr (E.op == Op::Add || E.op == Op::Addc || E.op == Op::Sub ||
+                                 E.op == Op::Subc || E.op == Op::Cmp) {
+                // Registers hold 24-bit values; the masks keep the carries right regardless.
                 uint32_t& d = reg<E.dst, B>(r);
-                d = cpu.add(d, value<E.src, B>(r, raw));
-            } else if constexpr (E.op == Op::Addc) {
-                uint32_t& d = reg<E.dst, B>(r);
-                d = cpu.addc(d, value<E.src, B>(r, raw));
+                const uint32_t a = d & 0xFFFFFF;
+                const uint32_t b = value<E.src, B>(r, raw) & 0xFFFFFF;
+                constexpr bool subtract = E.op == Op::Sub || E.op == Op::Subc || E.op == Op::Cmp;
+                uint32_t cin = 0;
+                if constexpr (E.op == Op::Addc || E.op == Op::Subc) {
+                    cin = f.cf();
+                }
+                const uint32_t sum = subtract ? a - b - cin : a + b + cin;
+                f.arithmetic<subtract>(a, b, sum);
+                if constexpr (E.op != Op::Cmp) {
+                    d = sum & 0xFFFFFF;
+                }
             } else if constexpr (E.op == Op::AddNf) {
                 uint32_t& d = reg<E.dst, B>(r);
                 d = cpu.addnf(d, value<E.src, B>(r, raw));
-            } else if constexpr (E.op == Op::Sub) {
-                uint32_t& d = reg<E.dst, B>(r);
-                d = cpu.sub(d, value<E.src, B>(r, raw));
-            } else if constexpr (E.op == Op::Subc) {
-                uint32_t& d = reg<E.dst, B>(r);
-                d = cpu.subc(d, value<E.src, B>(r, raw));
             } else if constexpr (E.op == Op::SubSelf) {
                 reg<E.dst, B>(r) = 0;
-                r.psw = static_cast<uint16_t>((r.psw & 0xFF00) | Register::ZF | Register::ZX);
-            } else if constexpr (E.op == Op::Cmp) {
-                cpu.sub(reg<E.dst, B>(r), value<E.src, B>(r, raw));
-            } else if constexpr (E.op == Op::And) {
-                uint32_t& d = reg<E.dst, B>(r);
-                d = cpu._and(d, value<E.src, B>(r, raw) | 0xFF0000);
-            } else if constexpr (E.op == Op::Or) {
-                uint32_t& d = reg<E.dst, B>(r);
-                d = cpu._or(d, value<E.src, B>(r, raw) & 0xFFFF);
-            } else if constexpr (E.op == Op::Xor) {
-                uint32_t& d = reg<E.dst, B>(r);
-                d = cpu._xor(d, value<E.src, B>(r, raw) & 0xFFFF);
-            } else if constexpr (E.op == Op::Btst) {
-                cpu._and(reg<E.dst, B>(r), value<E.src, B>(r, raw));
-            } else if constexpr (E.op == Op::Not) {
-                uint32_t& d = reg<E.src, B>(r);
-                d = cpu._not(d);
+                f.set((f.psw() & 0xFF00) | Register::ZF | Register::ZX);
+            } else if constexpr (E.op == Op::And || E.op == Op::Or || E.op == Op::Xor ||
+                                 E.op == Op::Btst || E.op == Op::Not) {
+                // Only the low 16 bits take part; and keeps bits 16-23, or and xor leave them.
+                uint32_t& d = reg<E.op == Op::Not ? E.src : E.dst, B>(r);
+                uint32_t v;
+                if constexpr (E.op == Op::And) {
+                    v = d & (value<E.src, B>(r, raw) | 0xFF0000);
+                } else if constexpr (E.op == Op::Or) {
+                    v = d | (value<E.src, B>(r, raw) & 0xFFFF);
+                } else if constexpr (E.op == Op::Xor) {
+                    v = d ^ (value<E.src, B>(r, raw) & 0xFFFF);
+                } else if constexpr (E.op == Op::Not) {
+                    v = d ^ 0xFFFF;
+                } else {
+                    v = d & value<E.src, B>(r, raw);
+                }
+                f.logic(v);
+                if constexpr (E.op != Op::Btst) {
+                    d = v;
+                }
             } else if constexpr (E.op == Op::AndPsw) {
-                r.psw = static_cast<uint16_t>(r.psw & raw);
+                f.set(f.psw() & raw);
             } else if constexpr (E.op == Op::OrPsw) {
-                r.psw = static_cast<uint16_t>(r.psw | raw);
+                f.set(f.psw() | raw);
             } else if constexpr (E.op == Op::Rol || E.op == Op::Ror || E.op == Op::Asr ||
                                  E.op == Op::Lsr) {
+                // Shifts act on the low 16 bits; ror and rol rotate 17 bits through cf.
                 uint32_t& d = reg<E.src, B>(r);
+                const uint32_t a = d;
+                uint32_t v;
                 if constexpr (E.op == Op::Rol) {
-                    d = cpu.rol(d);
+                    v = (a & 0xFF0000) | ((a & 0x7FFF) << 1) | f.cf();
+                    f.shift(v, (a >> 15) & 1);
                 } else if constexpr (E.op == Op::Ror) {
-                    d = cpu.ror(d);
+                    v = (a & 0xFF0000) | ((a & 0xFFFF) >> 1) | f.cf() << 15;
+                    f.shift(v, a & 1);
                 } else if constexpr (E.op == Op::Asr) {
-                    d = cpu.asr(d);
+                    v = (a & 0xFF8000) | ((a & 0xFFFF) >> 1);
+                    f.shift(v, a & 1);
                 } else {
-                    d = cpu.lsr(d);
+                    v = (a & 0xFF0000) | ((a & 0xFFFF) >> 1);
+                    f.shift(v, a & 1);
                 }
-            } else if constexpr (E.op == Op::Mul) {
+                d = v;
+            } else if constexpr (E.op == Op::Mul || E.op == Op::Mulu) {
                 uint32_t& d = reg<E.dst, B>(r);
-                d = cpu.mul(d, reg<E.src, B>(r));
-            } else if constexpr (E.op == Op::Mulu) {
-                uint32_t& d = reg<E.dst, B>(r);
-                d = cpu.mulu(d, reg<E.src, B>(r));
+                const uint32_t s = reg<E.src, B>(r);
+                uint32_t p;
+                bool negative;
+                if constexpr (E.op == Op::Mul) {
+                    p = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(d)) *
+                                              static_cast<int16_t>(s));
+                    negative = (p & 0x8000) != 0;
+                } else {
+                    p = (d & 0xFFFF) * (s & 0xFFFF);
+                    negative = (p & 0x80008000) != 0;
+                }
+                r.mdr = static_cast<uint16_t>(p >> 16);
+                f.product((p & 0xFFFF) == 0, negative);
+                d = p & 0xFFFFFF;
             } else if constexpr (E.op == Op::Divu) {
+                // Rare: the eager rules on the whole psw.
                 uint32_t& d = reg<E.dst, B>(r);
+                r.psw = f.psw();
                 d = cpu.divu(d, reg<E.src, B>(r));
+                f.set(r.psw);
             } else if constexpr (E.op == Op::Bset || E.op == Op::Bclr) {
+                // zf tells whether the tested bits were all clear; the byte is written back even
+                // unchanged.
                 const uint32_t a = ea<E.dst, B>(r, raw);
-                if constexpr (E.op == Op::Bset) {
-                    cpu.bset(reg<E.src, B>(r), a);
-                } else {
-                    cpu.bclr(reg<E.src, B>(r), a);
-                }
-                charge += 2 * W(a, 1);
+                const uint32_t mask = reg<E.src, B>(r);
+                const uint32_t byte = MnCore::load<1>(cpu, w, a, charge);
+                f.logic(byte & mask);
+                MnCore::store<1>(cpu, w, a, E.op == Op::Bset ? byte | mask : byte & ~mask, charge);
             } else if constexpr (E.op == Op::Jmp) {
                 x.pc = next + (fieldBytes == 2 ? static_cast<uint32_t>(static_cast<int16_t>(raw))
                                                : (raw ^ 0x800000u) - 0x800000u);
@@ -420,9 +525,10 @@ template <uint8_t Page, unsigned B> [[gnu::always_inline]] inline void exec(Cpu&
                 x.pc = ea<E.src, B>(r, raw);
             } else if constexpr (E.op == Op::Jsr) {
                 r.a3 = (r.a3 - 4) & 0xFFFFFF;
-                MnCore::store<3>(cpu, r.a3, next);
+                int waits = 0;
+                MnCore::store<3>(cpu, w, r.a3, next, waits);
                 if constexpr (E.chargeWaits) {
-                    charge += W(r.a3, 3);
+                    charge += waits;
                 }
                 x.pc = next + (fieldBytes == 2 ? static_cast<uint32_t>(static_cast<int16_t>(raw))
                                                : (raw ^ 0x800000u) - 0x800000u);
@@ -430,8 +536,9 @@ template <uint8_t Page, unsigned B> [[gnu::always_inline]] inline void exec(Cpu&
                 uint32_t& target = areg<(B >> 2) & 3>(r);
                 int result = 0;
                 if (cpu.interruption) {
-                    // The service sees and may change pc and the budget.
+                    // The service sees and may change pc, psw and the budget.
                     r.pc = x.pc;
+                    r.psw = f.psw();
                     cpu.cycles = x.cycles;
                     unsigned long t = target;
                     result = cpu.interruption->execSystemCall(&r, &t);
@@ -439,36 +546,39 @@ template <uint8_t Page, unsigned B> [[gnu::always_inline]] inline void exec(Cpu&
                         target = static_cast<uint32_t>(t) & 0xFFFFFF;
                     }
                     x.pc = r.pc;
+                    f.set(r.psw);
                     x.cycles = cpu.cycles;
-                }
-                if (result == 1 || result == 2) {
-                    x.stop = true;
                 }
                 if (result == 1) {
                     // The ROM service returned: restore the register the caller pushed.
-                    target = MnCore::load<3>(cpu, r.a3);
+                    target = MnCore::load<3>(cpu, w, r.a3, charge);
                     r.a3 = (r.a3 + 4) & 0xFFFFFF;
                     charge = E.cyclesAlt;
                 } else if (result == 2) {
                     charge = 0; // a system call was served; pc is wherever it left it
                 } else {
                     r.a3 = (r.a3 - 4) & 0xFFFFFF;
-                    MnCore::store<3>(cpu, r.a3, x.pc);
-                    charge += W(r.a3, 3);
+                    MnCore::store<3>(cpu, w, r.a3, x.pc, charge);
                     x.pc = target;
                 }
+                x.cycles -= charge;
+                if (result == 1 || result == 2) {
+                    x.keptCycles = x.cycles;
+                    x.cycles = 0;
+                    x.stop = true;
+                }
+                return;
             } else if constexpr (E.op == Op::Rts) {
                 const uint32_t sp = r.a3;
-                x.pc = MnCore::load<3>(cpu, sp);
+                x.pc = MnCore::load<3>(cpu, w, sp, charge);
                 r.a3 = (sp + 4) & 0xFFFFFF;
-                charge += W(sp, 3);
             } else if constexpr (E.op == Op::Rti) {
                 const uint32_t sp = r.a3;
                 // psw comes straight from device RAM, without the CPU view.
-                r.psw = static_cast<uint16_t>(mem.readMemory16(sp));
-                x.pc = MnCore::load<3>(cpu, sp + 2);
+                f.set(static_cast<uint32_t>(cpu.memory->readMemory16(sp)));
+                x.pc = MnCore::load<3>(cpu, w, sp + 2, charge);
                 r.a3 = (sp + 6) & 0xFFFFFF;
-                charge += W(sp, 2) + W(sp + 2, 3);
+                charge += W(sp, 2);
             } else {
                 static_assert(E.op == Op::Nop || E.op == Op::Branch);
             }
@@ -480,7 +590,7 @@ template <uint8_t Page, unsigned B> [[gnu::always_inline]] inline void exec(Cpu&
 // One switch per table, every case an inlined handler.
 #define VELMO_CASE(n)                                                                              \
     case (n):                                                                                      \
-        exec<Page, (n)>(cpu, x);                                                                   \
+        exec<Page, (n), Guarded>(cpu, x, f, w);                                                      \
         return;
 #define VELMO_CASE4(n) VELMO_CASE(n) VELMO_CASE((n) + 1) VELMO_CASE((n) + 2) VELMO_CASE((n) + 3)
 #define VELMO_CASE16(n)                                                                            \
@@ -488,8 +598,8 @@ template <uint8_t Page, unsigned B> [[gnu::always_inline]] inline void exec(Cpu&
 #define VELMO_CASE64(n)                                                                            \
     VELMO_CASE16(n) VELMO_CASE16((n) + 16) VELMO_CASE16((n) + 32) VELMO_CASE16((n) + 48)
 
-template <uint8_t Page>
-[[gnu::always_inline]] inline void dispatch(Cpu& cpu, Ctx& x, uint32_t opcode) {
+template <uint8_t Page, bool Guarded>
+[[gnu::always_inline]] inline void dispatch(Cpu& cpu, Ctx& x, LazyFlags& f, const Window& w, uint32_t opcode) {
     switch (static_cast<uint8_t>(opcode)) {
         VELMO_CASE64(0)
         VELMO_CASE64(64)
@@ -551,18 +661,19 @@ template <uint8_t Page>
 
 #define VELMO_ADDRESS(a, p, h, l) &&a##h##l,
 
-// Loop test, count and fetch (W(pc, 1); device RAM only), then the jump to the handler.
+// Loop test, count and fetch of the next opcode byte, then the jump to its handler. Opcodes
+// in fast device RAM are fetched inline; everything else goes through slowFetch.
 #define VELMO_NEXT                                                                                 \
     {                                                                                              \
-        if (x.cycles <= 0 || x.stop) {                                                             \
+        if (x.cycles <= 0) {                                                                       \
             goto done;                                                                             \
         }                                                                                          \
         ++count;                                                                                   \
         const uint32_t at = x.pc;                                                                  \
-        x.pc = at + 1;                                                                             \
         if (at < MemoryForCpu::slowMemory) [[likely]] {                                            \
+            x.pc = at + 1;                                                                         \
             x.cycles -= 1;                                                                         \
-            goto* top[Memory::main_memory[at]];                                                    \
+            goto* top[w.ram[at]];                                                                  \
         }                                                                                          \
         goto slowFetch;                                                                            \
     }
@@ -572,15 +683,15 @@ template <uint8_t Page>
         /* The second byte is fetched without a charge. */                                         \
         const uint32_t at = x.pc;                                                                  \
         x.pc = at + 1;                                                                             \
-        goto* pages[(0x##h##l) - 0xF0][cpu.memory->readMemory8(at) & 0xFF];                        \
+        goto* pages[(0x##h##l) - 0xF0][w.ram[at]];                                                 \
     }                                                                                              \
     else {                                                                                         \
-        exec<0, 0x##h##l>(cpu, x);                                                                 \
+        exec<0, 0x##h##l, false>(cpu, x, f, w);                                                      \
         VELMO_NEXT                                                                                 \
     }
 
 #define VELMO_SECOND(a, p, h, l)                                                                   \
-    a##h##l : exec<p, 0x##h##l>(cpu, x);                                                           \
+    a##h##l : exec<p, 0x##h##l, false>(cpu, x, f, w);                                                \
     VELMO_NEXT
 
 template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
@@ -592,14 +703,36 @@ template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
         {VELMO_TABLE(VELMO_ADDRESS, p0_, 0xF0)}, // 0xF6 is no page
         {VELMO_TABLE(VELMO_ADDRESS, p7_, 0xF7)},
     };
-    Ctx x{cpu.registers.pc, cpu.cycles, false};
+    // Longest instruction: the run loop's handlers read their bytes without bounds checks.
+    constexpr uint32_t inlineLimit = Memory::size - 8;
+    Ctx x = MnCore::begin(cpu);
+    LazyFlags f = MnCore::flags(cpu);
+    Window w = MnCore::window(cpu);
+    // Opaque to the compiler, so that it keeps it in a host register rather than forming the
+    // address again before every use.
+    asm("" : "+r"(w.ram));
     uint64_t count = 0;
+    bool inCpu = false; // the state is in the Cpu, not in x (a guarded step is running)
     try {
         VELMO_NEXT
     slowFetch : {
-        const uint32_t at = x.pc - 1;
-        x.cycles -= MemoryForCpu::waitCycles(at, 1);
-        goto* top[cpu.memory->readMemory8(at) & 0xFF];
+        const uint32_t at = x.pc;
+        if (at < inlineLimit) {
+            x.pc = at + 1;
+            x.cycles -= MemoryForCpu::waitCycles(at, 1);
+            goto* top[w.ram[at]];
+        }
+        // Near or past the end of device RAM: one instruction through the guarded handlers.
+        MnCore::end(cpu, x, f);
+        inCpu = true;
+        MnCore::step(cpu);
+        inCpu = false;
+        x = MnCore::begin(cpu);
+        f = MnCore::flags(cpu);
+        if (MnCore::served(cpu)) {
+            goto done;
+        }
+        VELMO_NEXT
     }
         VELMO_TABLE(VELMO_FIRST, t, 0)
         VELMO_TABLE(VELMO_SECOND, p0_, 0xF0)
@@ -611,17 +744,14 @@ template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
         VELMO_TABLE(VELMO_SECOND, p7_, 0xF7)
     done:;
     } catch (...) {
-        cpu.registers.pc = x.pc;
-        cpu.cycles = x.cycles;
+        if (!inCpu) {
+            MnCore::end(cpu, x, f);
+        }
         total += count;
         throw;
     }
-    cpu.registers.pc = x.pc;
-    cpu.cycles = x.cycles;
+    MnCore::end(cpu, x, f);
     total += count;
-    if (x.stop) {
-        MnCore::served(cpu);
-    }
 }
 
 #undef VELMO_SECOND
@@ -635,19 +765,16 @@ template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
 // The same handlers one call each, for the single-step path: a small function per opcode
 // costs less to enter than the run loop's switch.
 template <unsigned B> void execSynced(Cpu& cpu) {
-    Ctx x{cpu.registers.pc, cpu.cycles, false};
+    Ctx x = MnCore::begin(cpu);
+    LazyFlags f = MnCore::flags(cpu);
+    const Window w = MnCore::window(cpu);
     try {
-        exec<0, B>(cpu, x);
+        exec<0, B, true>(cpu, x, f, w);
     } catch (...) {
-        cpu.registers.pc = x.pc;
-        cpu.cycles = x.cycles;
+        MnCore::end(cpu, x, f);
         throw;
     }
-    cpu.registers.pc = x.pc;
-    cpu.cycles = x.cycles;
-    if (x.stop) {
-        MnCore::served(cpu);
-    }
+    MnCore::end(cpu, x, f);
 }
 
 template <std::size_t... I>

@@ -1,20 +1,18 @@
 #pragma once
 
-// Flag-setting arithmetic of Cpu, inline for the interpreter's hot path. Both flag sets come
-// out of one pass: for 24-bit operands, bit n of a ^ b ^ result is the carry (or borrow) into
-// bit n, so bits 16 and 24 give cf and cx; the sign-overflow word gives vf at bit 15 and vx
-// at bit 23.
+// Flag-setting arithmetic of Cpu: the rules of every flag, applied to psw at once. The
+// interpreter's handlers follow the same rules through LazyFlags, which shares the add and
+// subtract rules below. For 24-bit operands, bit n of a ^ b ^ result is the carry (or borrow)
+// into bit n, so bits 16 and 24 give cf and cx; the sign-overflow word gives vf at bit 15 and
+// vx at bit 23.
 
 #include "cpu/cpu.h"
+#include "cpu/lazyflags.h"
 
 [[gnu::always_inline]] inline void Cpu::setArithmeticFlags(uint32_t r, uint32_t carries,
                                                            uint32_t overflows) {
-    // Gather the sign (bits 15, 23), carry (16, 24) and overflow (15, 23, moved to 17, 25)
-    // sources side by side, then shift each triple onto nf-cf-vf and nx-cx-vx at once.
-    const uint32_t x = (r & 0x808000) | (carries & 0x1010000) | ((overflows << 2) & 0x2020000);
-    const uint32_t flags = ((x >> 14) & 0x0E) | ((x >> 18) & 0xE0) |
-                           static_cast<uint32_t>((r & 0xFFFF) == 0) |
-                           static_cast<uint32_t>((r & 0xFFFFFF) == 0) << 4;
+    const uint32_t flags = LazyFlags::arithmeticLow(r, carries, overflows) |
+                           LazyFlags::arithmeticHigh(r, carries, overflows);
     registers.psw = static_cast<uint16_t>((registers.psw & 0xFF00) | flags);
 }
 

@@ -387,10 +387,10 @@ constexpr unsigned fieldBytes(const Encoding& e) {
 
 // Value a field of kind `a` stands for, from its raw little-endian bits.
 constexpr uint32_t sx8(uint32_t v) {
-    return (v & 0x80) ? (v | 0xFFFF00u) : (v & 0xFFu);
+    return static_cast<uint32_t>(static_cast<int8_t>(v)) & 0xFFFFFFu;
 }
 constexpr uint32_t sx16(uint32_t v) {
-    return (v & 0x8000) ? (v | 0xFF0000u) : (v & 0xFFFFu);
+    return static_cast<uint32_t>(static_cast<int16_t>(v)) & 0xFFFFFFu;
 }
 
 // The operand shapes the assembler sees in source text; each Arg belongs to one.
