@@ -15,9 +15,10 @@
 // The handlers' door to the CPU's private state, and what the handlers keep in host registers
 // rather than in the Cpu.
 struct MnCore {
-    // pc, the budget and psw live here while instructions run; they go back to the Cpu before
-    // anything outside the handlers can look at them (services, fault reports, the end of a
-    // run). The device-RAM window and the odd-access check are copied in once.
+    // pc, the budget and psw (a LazyFlags) live outside the Cpu while instructions run; they
+    // go back to it before anything outside the handlers can look at them (services, fault
+    // reports, the end of a run). Kept in small separate parts so that the compiler can hold
+    // each in host registers.
     struct Ctx {
         uint32_t pc;
         int32_t cycles;
@@ -34,14 +35,14 @@ struct MnCore {
         uint32_t span;
         uint32_t oddMask; // 1 when odd multi-byte accesses fault
     };
-    // Kept apart so that the compiler can hold each part in host registers.
 
     static Ctx begin(const Cpu& cpu) { return Ctx{cpu.registers.pc, cpu.cycles}; }
     static LazyFlags flags(const Cpu& cpu) { return LazyFlags(cpu.registers.psw); }
     static Window window(const Cpu& cpu) {
         const uint32_t span =
             cpu.directHigh >= cpu.directLow + 2 ? cpu.directHigh - cpu.directLow - 2 : 0;
-        return Window{Memory::main_memory, cpu.directLow, span, cpu.memory->getWarnOddAccess() ? 1u : 0u};
+        return Window{Memory::main_memory, cpu.directLow, span,
+                      cpu.memory->getWarnOddAccess() ? 1u : 0u};
     }
     // Hands pc, the budget and psw back to the Cpu.
     static void end(Cpu& cpu, const Ctx& x, const LazyFlags& f) {
@@ -66,7 +67,8 @@ struct MnCore {
         return t < w.span;
     }
     template <int N>
-    [[gnu::always_inline]] static uint32_t load(Cpu& cpu, const Window& w, uint32_t a, int& charge) {
+    [[gnu::always_inline]] static uint32_t load(Cpu& cpu, const Window& w, uint32_t a,
+                                                int& charge) {
         if (direct<N>(w, a)) [[likely]] {
             charge += MemoryForCpu::waitCycles(a, N);
             const unsigned char* p = w.ram + a;
@@ -172,7 +174,8 @@ constexpr bool isRegister(Arg a) {
 }
 
 // Value of a source operand: a register or the extended immediate.
-template <Arg A, unsigned B> [[gnu::always_inline]] inline uint32_t value(Register& r, uint32_t raw) {
+template <Arg A, unsigned B>
+[[gnu::always_inline]] inline uint32_t value(Register& r, uint32_t raw) {
     if constexpr (isRegister(A)) {
         return reg<A, B>(r);
     } else if constexpr (A == Arg::ImmS8) {
@@ -313,9 +316,9 @@ template <Cond C> [[gnu::always_inline]] inline bool taken(const LazyFlags& flag
     }
 }
 
-
 // Operand field near the end of device RAM: bytes beyond it read as 0.
-template <unsigned N> [[gnu::always_inline]] inline uint32_t fetchField(const MemoryForCpu& mem, uint32_t pc) {
+template <unsigned N>
+[[gnu::always_inline]] inline uint32_t fetchField(const MemoryForCpu& mem, uint32_t pc) {
     if constexpr (N == 1) {
         return static_cast<uint32_t>(mem.readMemory8(pc));
     } else if constexpr (N == 2) {
@@ -326,7 +329,8 @@ template <unsigned N> [[gnu::always_inline]] inline uint32_t fetchField(const Me
 }
 
 template <uint8_t Page, bool Guarded>
-[[gnu::always_inline]] inline void dispatch(Cpu& cpu, Ctx& x, LazyFlags& f, const Window& w, uint32_t opcode);
+[[gnu::always_inline]] inline void dispatch(Cpu& cpu, Ctx& x, LazyFlags& f, const Window& w,
+                                            uint32_t opcode);
 
 // One instruction; pc is past its opcode byte, whose fetch is charged. Guarded handlers may
 // run anywhere and read operand fields near the end of device RAM as 0; the run loop's
@@ -354,8 +358,8 @@ template <uint8_t Page, unsigned B, bool Guarded>
             // A not-taken branch skips its displacement without reading it.
             if constexpr (E.op == Op::Branch) {
                 if (taken<E.cond>(f)) {
-                    const uint32_t d = Guarded ? static_cast<uint32_t>(cpu.memory->readMemory8(pc))
-                                               : w.ram[pc];
+                    const uint32_t d =
+                        Guarded ? static_cast<uint32_t>(cpu.memory->readMemory8(pc)) : w.ram[pc];
                     x.pc = next + static_cast<uint32_t>(static_cast<int8_t>(d));
                     x.cycles -= E.cyclesAlt;
                 } else {
@@ -398,8 +402,9 @@ template <uint8_t Page, unsigned B, bool Guarded>
             } else if constexpr (E.op == Op::Store8 || E.op == Op::Store16 || E.op == Op::Store24) {
                 const uint32_t a = ea<E.dst, B>(r, raw);
                 const uint32_t s = reg<E.src, B>(r);
-                MnCore::store<E.op == Op::Store8 ? 1 : E.op == Op::Store16 ? 2 : 3>(cpu, w, a, s,
-                                                                                   charge);
+                MnCore::store<E.op == Op::Store8    ? 1
+                              : E.op == Op::Store16 ? 2
+                                                    : 3>(cpu, w, a, s, charge);
             } else if constexpr (E.op == Op::MovImm || E.op == Op::MovReg) {
                 reg<E.dst, B>(r) = value<E.src, B>(r, raw);
             } else if constexpr (E.op == Op::MovToMdr) {
@@ -447,7 +452,7 @@ template <uint8_t Page, unsigned B, bool Guarded>
             } else if constexpr (E.op == Op::And || E.op == Op::Or || E.op == Op::Xor ||
                                  E.op == Op::Btst || E.op == Op::Not) {
                 // Only the low 16 bits take part; and keeps bits 16-23, or and xor leave them.
-                uint32_t& d = reg<E.op == Op::Not ? E.src : E.dst, B>(r);
+                uint32_t &d = reg < E.op == Op::Not ? E.src : E.dst, B > (r);
                 uint32_t v;
                 if constexpr (E.op == Op::And) {
                     v = d & (value<E.src, B>(r, raw) | 0xFF0000);
@@ -590,7 +595,7 @@ template <uint8_t Page, unsigned B, bool Guarded>
 // One switch per table, every case an inlined handler.
 #define VELMO_CASE(n)                                                                              \
     case (n):                                                                                      \
-        exec<Page, (n), Guarded>(cpu, x, f, w);                                                      \
+        exec<Page, (n), Guarded>(cpu, x, f, w);                                                    \
         return;
 #define VELMO_CASE4(n) VELMO_CASE(n) VELMO_CASE((n) + 1) VELMO_CASE((n) + 2) VELMO_CASE((n) + 3)
 #define VELMO_CASE16(n)                                                                            \
@@ -599,7 +604,8 @@ template <uint8_t Page, unsigned B, bool Guarded>
     VELMO_CASE16(n) VELMO_CASE16((n) + 16) VELMO_CASE16((n) + 32) VELMO_CASE16((n) + 48)
 
 template <uint8_t Page, bool Guarded>
-[[gnu::always_inline]] inline void dispatch(Cpu& cpu, Ctx& x, LazyFlags& f, const Window& w, uint32_t opcode) {
+[[gnu::always_inline]] inline void dispatch(Cpu& cpu, Ctx& x, LazyFlags& f, const Window& w,
+                                            uint32_t opcode) {
     switch (static_cast<uint8_t>(opcode)) {
         VELMO_CASE64(0)
         VELMO_CASE64(64)
@@ -614,7 +620,6 @@ template <uint8_t Page, bool Guarded>
 #undef VELMO_CASE16
 #undef VELMO_CASE4
 #undef VELMO_CASE
-
 
 // The run loop: threaded dispatch, each handler inlined at its label and followed by its own
 // copy of the loop test and the fetch, so the host predicts each jump by where it comes from.
@@ -686,12 +691,12 @@ template <uint8_t Page, bool Guarded>
         goto* pages[(0x##h##l) - 0xF0][w.ram[at]];                                                 \
     }                                                                                              \
     else {                                                                                         \
-        exec<0, 0x##h##l, false>(cpu, x, f, w);                                                      \
+        exec<0, 0x##h##l, false>(cpu, x, f, w);                                                    \
         VELMO_NEXT                                                                                 \
     }
 
 #define VELMO_SECOND(a, p, h, l)                                                                   \
-    a##h##l : exec<p, 0x##h##l, false>(cpu, x, f, w);                                                \
+    a##h##l : exec<p, 0x##h##l, false>(cpu, x, f, w);                                              \
     VELMO_NEXT
 
 template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
@@ -783,7 +788,6 @@ constexpr std::array<void (*)(Cpu&), 256> makeTable(std::index_sequence<I...>) {
 }
 
 constexpr std::array<void (*)(Cpu&), 256> singleStep = makeTable(std::make_index_sequence<256>{});
-
 
 } // namespace
 

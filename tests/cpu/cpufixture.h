@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -60,8 +61,11 @@ protected:
         Assembler as;
         const bool ok = as.assembleText(".org " + std::to_string(at) + "\n" + source + "\n");
         EXPECT_TRUE(ok) << source << (as.errors().empty() ? "" : "\n" + as.errors()[0]);
-        std::memcpy(Memory::main_memory + at, as.image().data(), as.image().size());
-        return as.image().size();
+        const std::size_t size = as.image().size();
+        EXPECT_LE(at + size, Memory::size) << "the snippet runs past device RAM";
+        std::memcpy(Memory::main_memory + at, as.image().data(),
+                    at < Memory::size ? std::min(size, Memory::size - at) : 0);
+        return size;
     }
 
     // Runs one instruction; returns the cycles it cost.

@@ -341,6 +341,25 @@ TEST_F(Run, StopsAfterAServedCallOnly) {
     EXPECT_EQ(cpu->registers.pc, org + 2);
 }
 
+// The last bytes of device RAM run one instruction at a time through the careful handlers;
+// a call served there still ends the run.
+TEST_F(Run, ServedCallAtTheEndOfDeviceRam) {
+    const uint32_t at = Memory::size - 6;
+    load("add 1,d0\n jsr (a1)\n add 1,d1", at);
+    cpu->registers.pc = at;
+    cpu->registers.a1 = 0x120;
+    cpu->registers.psw = 0x0F00;
+    log.result = 2;
+    cpu->cycles = 1000;
+    EXPECT_EQ(cpu->run(), 1000 - 3 - 2); // waits of slow RAM; the served call costs its fetch
+    ASSERT_EQ(log.calls.size(), 1u);
+    EXPECT_EQ(log.calls[0].registers.psw, 0x0F00); // what add 1,d0 left: no flag set
+    EXPECT_EQ(cpu->registers.pc, at + 4);
+    EXPECT_EQ(cpu->registers.d0, 1u);
+    EXPECT_EQ(cpu->registers.d1, 0u);
+    EXPECT_EQ(cpu->getInstructionCount(), 2u);
+}
+
 TEST_F(Run, FaultsCarryTheRegisters) {
     memory.setWarnOddAccess(true);
     load("nop\n mov d0,(a0)");
@@ -370,6 +389,7 @@ TEST_F(Run, LeavesWhatSteppingLeaves) {
         const char* source;
         int budget;
         bool faults;
+        uint32_t at = CpuFixture::org;
     };
     const Case cases[] = {
         {"alu and page-prefixed flags",
@@ -385,6 +405,12 @@ TEST_F(Run, LeavesWhatSteppingLeaves) {
          " add 1,a0\n mov d0,(a0)",
          500, true},
         {"undefined part-way", "mov 6,d0\n l: add -1,d0\n bne l\n .byte 0xf3, 0xff", 500, true},
+        // From the slow part of device RAM past its end, where zeros are fetched: the
+        // last instruction's field is cut by the end (mov 0x34,d0), then mov d0,(a0) repeats.
+        {"past the end of device RAM",
+         "mov 0x6000,a0\n add 0x7f,d1\n cmp 0x7fff,d1\n add 0x1234,d1\n mov 0x100,d2\n"
+         " add d2,a0\n mulu d1,d2\n addc d1,d2\n mov psw,d3\n bra e\n nop\n e: .byte 0xf8, 0x34",
+         400, false, Memory::size - 29},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,7 +421,8 @@ TEST_F(Run, LeavesWhatSteppingLeaves) {
         for (int way = 0; way < 2; ++way) {
             SetUp();
             memory.setWarnOddAccess(true);
-            load(c.source);
+            load(c.source, c.at);
+            cpu->registers.pc = c.at;
             cpu->cycles = c.budget;
             bool faulted = false;
             try {
@@ -507,22 +534,34 @@ TEST_F(Traps, OverlaysAnswerInsteadOfRam) {
     std::vector<unsigned long> writes;
     MemoryForCpu view(std::make_unique<ProbeOverlay>(0x10, 0x18, &writes),
                       std::make_unique<ProbeOverlay>(0x200000, 0x234000, &writes), nullptr);
-    Cpu c(org, 0x7000, nullptr, &view);
-    load("movb d0,(0x10)\n mov d0,(0x16)\n mov (0x14),d1\n movbu (0x18),d2\n"
-         "mov (0x201000),a1\n mov d0,(0x17)");
-    ram()[0x14] = 0x11;
-    ram()[0x18] = 0x22;
-    c.registers.d0 = 0x1234;
-    c.cycles = 100;
-    for (int k = 0; k < 6; ++k) {
-        c.emulate();
+    // One instruction at a time, and in a run that stops at the nop after them.
+    for (const bool stepping : {true, false}) {
+        SCOPED_TRACE(stepping ? "emulate" : "run");
+        writes.clear();
+        SetUp();
+        Cpu c(org, 0x7000, nullptr, &view);
+        load("movb d0,(0x10)\n mov d0,(0x16)\n mov (0x14),d1\n movbu (0x18),d2\n"
+             "mov (0x201000),a1\n mov d0,(0x17)\n nop");
+        ram()[0x14] = 0x11;
+        ram()[0x18] = 0x22;
+        c.registers.d0 = 0x1234;
+        if (stepping) {
+            c.cycles = 100;
+            for (int k = 0; k < 6; ++k) {
+                c.emulate();
+            }
+        } else {
+            c.cycles = 3 + 1 + 4 + 2 + 6 + 4 + 1; // the six instructions' cost, plus one
+            c.run();
+            EXPECT_EQ(c.getInstructionCount(), 7u);
+        }
+        EXPECT_EQ(writes, (std::vector<unsigned long>{0x10, 0x16, 0x17}));
+        EXPECT_EQ(ram()[0x10], 0);
+        EXPECT_EQ(ram()[0x16], 0);
+        EXPECT_EQ(c.registers.d1, 0xFFA5A5u); // the port, not the RAM byte beneath
+        EXPECT_EQ(c.registers.d2, 0x22u);     // first byte past the ports is RAM
+        EXPECT_EQ(c.registers.a1, 0xA5A5A5u);
     }
-    EXPECT_EQ(writes, (std::vector<unsigned long>{0x10, 0x16, 0x17}));
-    EXPECT_EQ(ram()[0x10], 0);
-    EXPECT_EQ(ram()[0x16], 0);
-    EXPECT_EQ(c.registers.d1, 0xFFA5A5u); // the port, not the RAM byte beneath
-    EXPECT_EQ(c.registers.d2, 0x22u);     // first byte past the ports is RAM
-    EXPECT_EQ(c.registers.a1, 0xA5A5A5u);
 }
 
 } // namespace
