@@ -125,13 +125,13 @@ struct Machine {
     return cycles;
 }
 
-// Per instruction through emulate(), as a caller that checks after every instruction would.
-void perInstruction(benchmark::State& state, const char* source) {
+// Runs rounds of one kind on a program and reports the counters.
+void measure(benchmark::State& state, const char* source, int64_t (*round)(Cpu&)) {
     Machine m(source);
     Cpu& cpu = *m.cpu;
     int64_t cycles = 0;
     for (auto _ : state) {
-        cycles += emulateRound(cpu);
+        cycles += round(cpu);
     }
     benchmark::DoNotOptimize(cpu.registers.d0);
     const auto instructions = static_cast<double>(cpu.getInstructionCount());
@@ -141,20 +141,14 @@ void perInstruction(benchmark::State& state, const char* source) {
     state.counters["emu_insns"] = instructions;
 }
 
+// Per instruction through emulate(), as a caller that checks after every instruction would.
+void perInstruction(benchmark::State& state, const char* source) {
+    measure(state, source, emulateRound);
+}
+
 // Slices of a thread: run() spends a budget of 14375 cycles (1/64 s at full speed).
 void perSlice(benchmark::State& state, const char* source) {
-    Machine m(source);
-    Cpu& cpu = *m.cpu;
-    int64_t cycles = 0;
-    for (auto _ : state) {
-        cycles += sliceRound(cpu);
-    }
-    benchmark::DoNotOptimize(cpu.registers.d0);
-    const auto instructions = static_cast<double>(cpu.getInstructionCount());
-    state.counters["emu_ips"] = benchmark::Counter(instructions, benchmark::Counter::kIsRate);
-    state.counters["emu_cps"] =
-        benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
-    state.counters["emu_insns"] = instructions;
+    measure(state, source, sliceRound);
 }
 
 void BM_AluBranchLoop(benchmark::State& state) {

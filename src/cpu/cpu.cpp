@@ -13,7 +13,7 @@ Cpu::Cpu(unsigned long start, unsigned long stack, std::unique_ptr<Interruption>
     // The overlays of the address map lie either low inside device RAM (the ports) or above
     // it (font, ROM images); what lies between is RAM only.
     directLow = 0;
-    directHigh = static_cast<uint32_t>(Memory::size);
+    uint32_t directHigh = static_cast<uint32_t>(Memory::size);
     for (const MemoryOverlay* o :
          {memory->getPort(), memory->getInternalFont(), memory->getRomMmp()}) {
         if (o == nullptr || o->begin >= o->end || o->begin >= Memory::size) {
@@ -25,6 +25,7 @@ Cpu::Cpu(unsigned long start, unsigned long stack, std::unique_ptr<Interruption>
             directHigh = std::min(directHigh, static_cast<uint32_t>(o->begin));
         }
     }
+    directSpan = directHigh >= directLow + 2 ? directHigh - directLow - 2 : 0;
     registers.pc = static_cast<uint32_t>(start);
     registers.a3 = static_cast<uint32_t>(stack - 4) & 0xFFFFFF;
     memory->write24(registers.a3, start);

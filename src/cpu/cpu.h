@@ -84,10 +84,11 @@ private:
     [[gnu::always_inline]] void stepSynced();
 
     bool enableCpuTimer = false;
-    // Addresses [directLow, directHigh) are plain device RAM that no overlay claims: the
-    // handlers reach them without asking the memory view.
+    // Addresses [directLow, directLow + directSpan + 2) are plain device RAM that no overlay
+    // claims: the handlers reach them without asking the memory view. Any access of up to
+    // three bytes starting below directLow + directSpan lies inside.
     uint32_t directLow = 0;
-    uint32_t directHigh = 0;
+    uint32_t directSpan = 0;
     uint64_t instructionCount = 0;
     bool serviceServed = false; // set by jsr (An) when the dispatcher served the call
     CpuObserver* observer = nullptr;

@@ -27,8 +27,7 @@ struct MnCore {
         int32_t keptCycles = 0;
         bool stop = false;
     };
-    // Copied in once: [low, low + span + 2) is device RAM that no overlay claims, so any access
-    // of up to three bytes starting below low + span lies in it.
+    // The Cpu's direct window into device RAM, and the odd-access check, copied in once.
     struct Window {
         unsigned char* ram; // Memory::main_memory
         uint32_t low;
@@ -39,9 +38,7 @@ struct MnCore {
     static Ctx begin(const Cpu& cpu) { return Ctx{cpu.registers.pc, cpu.cycles}; }
     static LazyFlags flags(const Cpu& cpu) { return LazyFlags(cpu.registers.psw); }
     static Window window(const Cpu& cpu) {
-        const uint32_t span =
-            cpu.directHigh >= cpu.directLow + 2 ? cpu.directHigh - cpu.directLow - 2 : 0;
-        return Window{Memory::main_memory, cpu.directLow, span,
+        return Window{Memory::main_memory, cpu.directLow, cpu.directSpan,
                       cpu.memory->getWarnOddAccess() ? 1u : 0u};
     }
     // Hands pc, the budget and psw back to the Cpu.

@@ -75,6 +75,53 @@ protected:
         return 1000 - cpu->cycles;
     }
 
+    // What spending a budget leaves behind.
+    struct Outcome {
+        std::string registers; // the register text of the fault reports
+        uint16_t psw = 0;
+        uint16_t mdr = 0;
+        int32_t cycles = 0;
+        uint64_t count = 0;
+        std::vector<unsigned char> memory;
+        bool faulted = false;
+    };
+    // Spends budget through run(), or one emulate() at a time while it lasts; keeps device
+    // memory [from, to).
+    Outcome spend(bool stepping, int budget, uint32_t from, uint32_t to) {
+        Outcome o;
+        cpu->cycles = budget;
+        try {
+            if (stepping) {
+                while (cpu->cycles > 0) {
+                    cpu->emulate();
+                }
+            } else {
+                cpu->run();
+            }
+        } catch (const TavikoException& e) {
+            o.faulted = true;
+            EXPECT_EQ(e.getRegisters(), &cpu->registers);
+        }
+        char text[Register::textSize];
+        cpu->registers.toString(text);
+        o.registers = text;
+        o.psw = cpu->registers.psw;
+        o.mdr = cpu->registers.mdr;
+        o.cycles = cpu->cycles;
+        o.count = cpu->getInstructionCount();
+        o.memory.assign(ram() + from, ram() + to);
+        return o;
+    }
+    static void expectSame(const Outcome& a, const Outcome& b) {
+        EXPECT_EQ(a.registers, b.registers);
+        EXPECT_EQ(a.psw, b.psw);
+        EXPECT_EQ(a.mdr, b.mdr);
+        EXPECT_EQ(a.cycles, b.cycles);
+        EXPECT_EQ(a.count, b.count);
+        EXPECT_EQ(a.faulted, b.faulted);
+        EXPECT_TRUE(a.memory == b.memory);
+    }
+
     static unsigned char* ram() { return Memory::main_memory; }
     static uint32_t ram24(uint32_t a) {
         return ram()[a] | ram()[a + 1] << 8 | static_cast<uint32_t>(ram()[a + 2]) << 16;

@@ -182,38 +182,20 @@ TEST_F(RunAgainstStepping, RandomFlagPrograms) {
             SCOPED_TRACE(testing::Message()
                          << "program " << program << " at " << at << ", budget " << budget << ":\n"
                          << source);
-            Register after[2];
-            int32_t cycles[2] = {};
-            uint64_t count[2] = {};
-            std::vector<unsigned char> logged[2];
-            for (int way = 0; way < 2; ++way) {
+            Outcome after[2];
+            for (const bool stepping : {false, true}) {
                 SetUp();
                 load(source, at);
                 cpu->registers.pc = at;
                 cpu->registers.psw = static_cast<uint16_t>(program * 0x1357);
-                cpu->cycles = budget;
-                if (way == 0) {
-                    cpu->run();
-                } else {
-                    while (cpu->cycles > 0) {
-                        cpu->emulate();
-                    }
-                }
-                after[way] = cpu->registers;
-                cycles[way] = cpu->cycles;
-                count[way] = cpu->getInstructionCount();
-                logged[way].assign(ram() + scratch, ram() + logAt + 0x400);
+                after[stepping] = spend(stepping, budget, scratch, logAt + 0x400);
             }
-            ASSERT_GT(count[0], 30u);
-            char text[2][Register::textSize];
-            after[0].toString(text[0]);
-            after[1].toString(text[1]);
-            ASSERT_STREQ(text[0], text[1]);
-            ASSERT_EQ(after[0].psw, after[1].psw);
-            ASSERT_EQ(after[0].mdr, after[1].mdr);
-            ASSERT_EQ(cycles[0], cycles[1]);
-            ASSERT_EQ(count[0], count[1]);
-            ASSERT_TRUE(logged[0] == logged[1]);
+            EXPECT_GT(after[0].count, 30u);
+            EXPECT_FALSE(after[0].faulted);
+            expectSame(after[0], after[1]);
+            if (HasFailure()) {
+                return; // the first program that differs says enough
+            }
         }
     }
 }

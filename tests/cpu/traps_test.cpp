@@ -414,43 +414,17 @@ TEST_F(Run, LeavesWhatSteppingLeaves) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Register after[2];
-        int32_t cycles[2] = {};
-        uint64_t count[2] = {};
-        std::vector<unsigned char> data[2];
-        for (int way = 0; way < 2; ++way) {
+        Outcome after[2];
+        for (const bool stepping : {false, true}) {
             SetUp();
             memory.setWarnOddAccess(true);
             load(c.source, c.at);
             cpu->registers.pc = c.at;
-            cpu->cycles = c.budget;
-            bool faulted = false;
-            try {
-                if (way == 0) {
-                    cpu->run();
-                } else {
-                    while (cpu->cycles > 0) {
-                        cpu->emulate();
-                    }
-                }
-            } catch (const TavikoException& e) {
-                faulted = true;
-                EXPECT_EQ(e.getRegisters(), &cpu->registers);
-            }
-            EXPECT_EQ(faulted, c.faults);
-            after[way] = cpu->registers;
-            cycles[way] = cpu->cycles;
-            count[way] = cpu->getInstructionCount();
-            data[way].assign(ram() + 0x5F00, ram() + 0x9100);
+            after[stepping] = spend(stepping, c.budget, 0x5F00, 0x9100);
+            EXPECT_EQ(after[stepping].faulted, c.faults);
         }
-        EXPECT_GT(count[0], 10u);
-        EXPECT_EQ(count[0], count[1]);
-        EXPECT_EQ(cycles[0], cycles[1]);
-        char text[2][Register::textSize];
-        after[0].toString(text[0]);
-        after[1].toString(text[1]);
-        EXPECT_STREQ(text[0], text[1]);
-        EXPECT_TRUE(data[0] == data[1]);
+        EXPECT_GT(after[0].count, 10u);
+        expectSame(after[0], after[1]);
     }
 }
 
