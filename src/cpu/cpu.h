@@ -105,13 +105,8 @@ private:
     static unsigned char* ps_mode;
     static bool odd;
 
-    uint32_t carryIn() const { return (registers.psw >> 2) & 1; }
-    uint32_t addWithFlags(uint32_t a, uint32_t b, uint32_t cin);
-    uint32_t subWithFlags(uint32_t a, uint32_t b, uint32_t cin);
-    void setArithmeticFlags(uint32_t result, uint32_t carries, uint32_t overflows);
-    uint32_t setLogicFlags(uint32_t result);
-    uint32_t setShiftFlags(uint32_t result, uint32_t carry);
-    void setByteTestFlags(uint32_t byte, uint32_t mask);
+    // Runs operation(LazyFlags&) on psw and writes the flags back.
+    template <typename Operation> uint32_t withFlags(Operation operation);
 };
 
 #include "cpu/mnexpr.h"

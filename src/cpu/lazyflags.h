@@ -4,11 +4,14 @@
 
 #include <cstdint>
 
-// psw as the interpreter keeps it between instructions. Most flag results are never read: an
-// add or subtract is usually followed by another before a branch looks. So an add or subtract
-// only records its operands and result, a logical operation or shift only its result, and
-// the flag bits are worked out when an instruction reads them (branches, carries in, psw
-// moves) or when psw leaves the interpreter. The rules are those of Cpu::add and its kin.
+// psw as the interpreter keeps it between instructions, and the flag-setting operations on it
+// (Cpu::add and its kin apply them to a Register's psw at once). Most flag results are never
+// read: an add or subtract is usually followed by another before a branch looks. So an add or
+// subtract only records its operands and result, a logical operation or shift only its result,
+// and the flag bits are worked out when an instruction reads them (branches, carries in, psw
+// moves) or when psw leaves the interpreter. For 24-bit operands, bit n of a ^ b ^ result is
+// the carry (or borrow) into bit n, so bits 16 and 24 give cf and cx; the sign-overflow word
+// gives vf at bit 15 and vx at bit 23.
 class LazyFlags {
 public:
     explicit LazyFlags(uint16_t psw) : word(psw) {}
@@ -21,32 +24,45 @@ public:
         mode = 0;
     }
 
-    // An add (or subtract) of the 24-bit values a and b with carry (borrow) in, r the raw sum
-    // (difference): all eight flags come from it.
-    template <bool Subtract> void arithmetic(uint32_t a, uint32_t b, uint32_t r) {
-        opA = a;
-        opB = b;
-        result = r;
-        zn = r;
-        mode = Subtract ? Subtracted : Added;
+    // Replaces psw bits 0-7.
+    void setLow(uint32_t flags) { set((word & 0xFF00) | (flags & 0xFF)); }
+
+    // a + b + cin and a - b - cin on 24 bits: all eight flags come from them.
+    uint32_t add(uint32_t a, uint32_t b, uint32_t cin) {
+        a &= 0xFFFFFF;
+        b &= 0xFFFFFF;
+        record<Added>(a, b, a + b + cin);
+        return result & 0xFFFFFF;
     }
-    // zf and nf of the low 16 bits of r, cf and vf cleared; the 24-bit flags kept.
-    void logic(uint32_t r) {
-        word &= ~static_cast<uint32_t>(Register::CF | Register::VF);
-        zn = r;
-        mode = (mode & HighMask) | LowFromResult;
+    uint32_t sub(uint32_t a, uint32_t b, uint32_t cin) {
+        a &= 0xFFFFFF;
+        b &= 0xFFFFFF;
+        record<Subtracted>(a, b, a - b - cin);
+        return result & 0xFFFFFF;
     }
-    // As logic, with cf the bit shifted out.
-    void shift(uint32_t r, uint32_t carry) {
-        word = (word & ~static_cast<uint32_t>(Register::CF | Register::VF)) | carry << 2;
-        zn = r;
-        mode = (mode & HighMask) | LowFromResult;
+    // zf and nf of the low 16 bits of r, cf and vf cleared; the 24-bit flags kept. Returns r.
+    uint32_t logic(uint32_t r) { return shift(r, 0); }
+    // Shifts act on the low 16 bits and keep bits 16-23; cf is the bit shifted out, ror and
+    // rol rotate 17 bits through it.
+    uint32_t asr(uint32_t a) { return shift((a & 0xFF8000) | ((a & 0xFFFF) >> 1), a & 1); }
+    uint32_t lsr(uint32_t a) { return shift((a & 0xFF0000) | ((a & 0xFFFF) >> 1), a & 1); }
+    uint32_t ror(uint32_t a) {
+        return shift((a & 0xFF0000) | ((a & 0xFFFF) >> 1) | cf() << 15, a & 1);
     }
-    // zf and nf given, vf cleared, cf and the 24-bit flags kept (multiplications).
-    void product(bool z, bool n) {
-        const uint32_t c = cf();
-        word = (word & 0xFFF0) | static_cast<uint32_t>(z) | static_cast<uint32_t>(n) << 1 | c << 2;
-        mode = (mode & HighMask) | LowFromWord;
+    uint32_t rol(uint32_t a) {
+        return shift((a & 0xFF0000) | ((a & 0x7FFF) << 1) | cf(), (a >> 15) & 1);
+    }
+    // Multiplications of the low 16 bits: the high half of the 32-bit product goes to mdr; zf
+    // and nf come from the product (mulu: nf from bit 15 or 31), vf is cleared, cf and the
+    // 24-bit flags are kept.
+    uint32_t mul(uint32_t a, uint32_t b, uint16_t& mdr) {
+        const auto p = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(a)) *
+                                             static_cast<int16_t>(b));
+        return product(p, (p & 0x8000) != 0, mdr);
+    }
+    uint32_t mulu(uint32_t a, uint32_t b, uint16_t& mdr) {
+        const uint32_t p = (a & 0xFFFF) * (b & 0xFFFF);
+        return product(p, (p & 0x80008000) != 0, mdr);
     }
 
     bool zf() const {
@@ -89,8 +105,10 @@ public:
         }
     }
 
-    // For an add or subtract: r the raw result, carries = a ^ b ^ r (bit n is the carry or
-    // borrow into bit n), overflows with the sign overflow at bits 15 and 23.
+private:
+    // For an add or subtract: r the raw result, carries = a ^ b ^ r, overflows with the sign
+    // overflow at bits 15 and 23 (add: both operands have the sign the result lacks; subtract:
+    // the operands' signs differ and the result's differs from a's).
     static constexpr uint32_t arithmeticLow(uint32_t r, uint32_t carries, uint32_t overflows) {
         return static_cast<uint32_t>((r & 0xFFFF) == 0) | ((r >> 14) & Register::NF) |
                ((carries >> 14) & Register::CF) | ((overflows >> 12) & Register::VF);
@@ -100,13 +118,33 @@ public:
                ((carries >> 18) & Register::CX) | ((overflows >> 16) & Register::VX);
     }
 
-private:
     // mode: bits 0-1 say where the 24-bit flags come from (the word, or the recorded add or
     // subtract); bits 2-3 where the 16-bit ones do, when not from the same place.
     static constexpr uint32_t Added = 1, Subtracted = 2, HighMask = 3;
     static constexpr uint32_t LowFromResult = 4, LowFromWord = 8;
 
     uint32_t lowSource() const { return (mode & ~HighMask) != 0 ? (mode & ~HighMask) : mode; }
+
+    template <uint32_t Kind> void record(uint32_t a, uint32_t b, uint32_t r) {
+        opA = a;
+        opB = b;
+        result = r;
+        zn = r;
+        mode = Kind;
+    }
+    uint32_t shift(uint32_t r, uint32_t carry) {
+        word = (word & ~static_cast<uint32_t>(Register::CF | Register::VF)) | carry << 2;
+        zn = r;
+        mode = (mode & HighMask) | LowFromResult;
+        return r;
+    }
+    uint32_t product(uint32_t p, bool negative, uint16_t& mdr) {
+        mdr = static_cast<uint16_t>(p >> 16);
+        word = (word & 0xFFF0) | static_cast<uint32_t>((p & 0xFFFF) == 0) |
+               static_cast<uint32_t>(negative) << 1 | cf() << 2;
+        mode = (mode & HighMask) | LowFromWord;
+        return p & 0xFFFFFF;
+    }
 
     uint32_t word;     // psw; bits the mode takes from elsewhere are stale
     uint32_t mode = 0; // 0: everything is in word

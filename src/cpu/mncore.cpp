@@ -426,43 +426,40 @@ template <uint8_t Page, unsigned B, bool Guarded>
                 reg<E.src, B>(r) &= 0xFF;
             } else if constexpr (E.op == Op::Add || E.op == Op::Addc || E.op == Op::Sub ||
                                  E.op == Op::Subc || E.op == Op::Cmp) {
-                // Registers hold 24-bit values; the masks keep the carries right regardless.
                 uint32_t& d = reg<E.dst, B>(r);
-                const uint32_t a = d & 0xFFFFFF;
-                const uint32_t b = value<E.src, B>(r, raw) & 0xFFFFFF;
-                constexpr bool subtract = E.op == Op::Sub || E.op == Op::Subc || E.op == Op::Cmp;
+                const uint32_t s = value<E.src, B>(r, raw);
                 uint32_t cin = 0;
                 if constexpr (E.op == Op::Addc || E.op == Op::Subc) {
                     cin = f.cf();
                 }
-                const uint32_t sum = subtract ? a - b - cin : a + b + cin;
-                f.arithmetic<subtract>(a, b, sum);
+                const uint32_t v =
+                    E.op == Op::Add || E.op == Op::Addc ? f.add(d, s, cin) : f.sub(d, s, cin);
                 if constexpr (E.op != Op::Cmp) {
-                    d = sum & 0xFFFFFF;
+                    d = v;
                 }
             } else if constexpr (E.op == Op::AddNf) {
                 uint32_t& d = reg<E.dst, B>(r);
                 d = cpu.addnf(d, value<E.src, B>(r, raw));
             } else if constexpr (E.op == Op::SubSelf) {
                 reg<E.dst, B>(r) = 0;
-                f.set((f.psw() & 0xFF00) | Register::ZF | Register::ZX);
+                f.setLow(Register::ZF | Register::ZX);
             } else if constexpr (E.op == Op::And || E.op == Op::Or || E.op == Op::Xor ||
                                  E.op == Op::Btst || E.op == Op::Not) {
                 // Only the low 16 bits take part; and keeps bits 16-23, or and xor leave them.
-                uint32_t &d = reg < E.op == Op::Not ? E.src : E.dst, B > (r);
+                constexpr Arg target = E.op == Op::Not ? E.src : E.dst;
+                uint32_t& d = reg<target, B>(r);
                 uint32_t v;
                 if constexpr (E.op == Op::And) {
-                    v = d & (value<E.src, B>(r, raw) | 0xFF0000);
+                    v = f.logic(d & (value<E.src, B>(r, raw) | 0xFF0000));
                 } else if constexpr (E.op == Op::Or) {
-                    v = d | (value<E.src, B>(r, raw) & 0xFFFF);
+                    v = f.logic(d | (value<E.src, B>(r, raw) & 0xFFFF));
                 } else if constexpr (E.op == Op::Xor) {
-                    v = d ^ (value<E.src, B>(r, raw) & 0xFFFF);
+                    v = f.logic(d ^ (value<E.src, B>(r, raw) & 0xFFFF));
                 } else if constexpr (E.op == Op::Not) {
-                    v = d ^ 0xFFFF;
+                    v = f.logic(d ^ 0xFFFF);
                 } else {
-                    v = d & value<E.src, B>(r, raw);
+                    v = f.logic(d & value<E.src, B>(r, raw));
                 }
-                f.logic(v);
                 if constexpr (E.op != Op::Btst) {
                     d = v;
                 }
@@ -472,40 +469,20 @@ template <uint8_t Page, unsigned B, bool Guarded>
                 f.set(f.psw() | raw);
             } else if constexpr (E.op == Op::Rol || E.op == Op::Ror || E.op == Op::Asr ||
                                  E.op == Op::Lsr) {
-                // Shifts act on the low 16 bits; ror and rol rotate 17 bits through cf.
                 uint32_t& d = reg<E.src, B>(r);
-                const uint32_t a = d;
-                uint32_t v;
                 if constexpr (E.op == Op::Rol) {
-                    v = (a & 0xFF0000) | ((a & 0x7FFF) << 1) | f.cf();
-                    f.shift(v, (a >> 15) & 1);
+                    d = f.rol(d);
                 } else if constexpr (E.op == Op::Ror) {
-                    v = (a & 0xFF0000) | ((a & 0xFFFF) >> 1) | f.cf() << 15;
-                    f.shift(v, a & 1);
+                    d = f.ror(d);
                 } else if constexpr (E.op == Op::Asr) {
-                    v = (a & 0xFF8000) | ((a & 0xFFFF) >> 1);
-                    f.shift(v, a & 1);
+                    d = f.asr(d);
                 } else {
-                    v = (a & 0xFF0000) | ((a & 0xFFFF) >> 1);
-                    f.shift(v, a & 1);
+                    d = f.lsr(d);
                 }
-                d = v;
             } else if constexpr (E.op == Op::Mul || E.op == Op::Mulu) {
                 uint32_t& d = reg<E.dst, B>(r);
                 const uint32_t s = reg<E.src, B>(r);
-                uint32_t p;
-                bool negative;
-                if constexpr (E.op == Op::Mul) {
-                    p = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(d)) *
-                                              static_cast<int16_t>(s));
-                    negative = (p & 0x8000) != 0;
-                } else {
-                    p = (d & 0xFFFF) * (s & 0xFFFF);
-                    negative = (p & 0x80008000) != 0;
-                }
-                r.mdr = static_cast<uint16_t>(p >> 16);
-                f.product((p & 0xFFFF) == 0, negative);
-                d = p & 0xFFFFFF;
+                d = E.op == Op::Mul ? f.mul(d, s, r.mdr) : f.mulu(d, s, r.mdr);
             } else if constexpr (E.op == Op::Divu) {
                 // Rare: the eager rules on the whole psw.
                 uint32_t& d = reg<E.dst, B>(r);
@@ -705,7 +682,8 @@ template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
         {VELMO_TABLE(VELMO_ADDRESS, p0_, 0xF0)}, // 0xF6 is no page
         {VELMO_TABLE(VELMO_ADDRESS, p7_, 0xF7)},
     };
-    // Longest instruction: the run loop's handlers read their bytes without bounds checks.
+    // Opcodes below this leave room for the longest instruction (five bytes): the run loop's
+    // handlers read their bytes without bounds checks.
     constexpr uint32_t inlineLimit = Memory::size - 8;
     Ctx x = MnCore::begin(cpu);
     LazyFlags f = MnCore::flags(cpu);

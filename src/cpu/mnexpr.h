@@ -1,116 +1,65 @@
 #pragma once
 
-// Flag-setting arithmetic of Cpu: the rules of every flag, applied to psw at once. The
-// interpreter's handlers follow the same rules through LazyFlags, which shares the add and
-// subtract rules below. For 24-bit operands, bit n of a ^ b ^ result is the carry (or borrow)
-// into bit n, so bits 16 and 24 give cf and cx; the sign-overflow word gives vf at bit 15 and
-// vx at bit 23.
+// Flag-setting arithmetic of Cpu: the operations of LazyFlags, applied to psw at once.
 
 #include "cpu/cpu.h"
 #include "cpu/lazyflags.h"
 
-[[gnu::always_inline]] inline void Cpu::setArithmeticFlags(uint32_t r, uint32_t carries,
-                                                           uint32_t overflows) {
-    const uint32_t flags = LazyFlags::arithmeticLow(r, carries, overflows) |
-                           LazyFlags::arithmeticHigh(r, carries, overflows);
-    registers.psw = static_cast<uint16_t>((registers.psw & 0xFF00) | flags);
-}
-
-[[gnu::always_inline]] inline uint32_t Cpu::addWithFlags(uint32_t a, uint32_t b, uint32_t cin) {
-    a &= 0xFFFFFF;
-    b &= 0xFFFFFF;
-    const uint32_t s = a + b + cin;
-    // Overflow: both operands have the sign the result lacks.
-    setArithmeticFlags(s, a ^ b ^ s, (a ^ s) & (b ^ s));
-    return s & 0xFFFFFF;
-}
-
-[[gnu::always_inline]] inline uint32_t Cpu::subWithFlags(uint32_t a, uint32_t b, uint32_t cin) {
-    a &= 0xFFFFFF;
-    b &= 0xFFFFFF;
-    const uint32_t r = a - b - cin;
-    // Overflow: the operands' signs differ and the result's sign differs from a's.
-    setArithmeticFlags(r, a ^ b ^ r, (a ^ b) & (a ^ r));
-    return r & 0xFFFFFF;
+template <typename Operation>
+[[gnu::always_inline]] inline uint32_t Cpu::withFlags(Operation operation) {
+    LazyFlags flags(registers.psw);
+    const uint32_t r = operation(flags);
+    registers.psw = flags.psw();
+    return r;
 }
 
 [[gnu::always_inline]] inline uint32_t Cpu::add(uint32_t a, uint32_t b) {
-    return addWithFlags(a, b, 0);
+    return withFlags([&](LazyFlags& f) { return f.add(a, b, 0); });
 }
 [[gnu::always_inline]] inline uint32_t Cpu::addc(uint32_t a, uint32_t b) {
-    return addWithFlags(a, b, carryIn());
+    return withFlags([&](LazyFlags& f) { return f.add(a, b, f.cf()); });
 }
 [[gnu::always_inline]] inline uint32_t Cpu::sub(uint32_t a, uint32_t b) {
-    return subWithFlags(a, b, 0);
+    return withFlags([&](LazyFlags& f) { return f.sub(a, b, 0); });
 }
 [[gnu::always_inline]] inline uint32_t Cpu::subc(uint32_t a, uint32_t b) {
-    return subWithFlags(a, b, carryIn());
+    return withFlags([&](LazyFlags& f) { return f.sub(a, b, f.cf()); });
 }
 [[gnu::always_inline]] inline uint32_t Cpu::addnf(uint32_t a, uint32_t b) {
     return (a + b) & 0xFFFFFF;
 }
 
-// zf and nf of the low 16 bits; cf and vf cleared; the 24-bit flags kept.
-[[gnu::always_inline]] inline uint32_t Cpu::setLogicFlags(uint32_t r) {
-    registers.psw =
-        static_cast<uint16_t>((registers.psw & 0xFFF0) | static_cast<uint32_t>((r & 0xFFFF) == 0) |
-                              ((r >> 14) & Register::NF));
-    return r;
-}
-
 [[gnu::always_inline]] inline uint32_t Cpu::_and(uint32_t a, uint32_t b) {
-    return setLogicFlags(a & b);
+    return withFlags([&](LazyFlags& f) { return f.logic(a & b); });
 }
 [[gnu::always_inline]] inline uint32_t Cpu::_or(uint32_t a, uint32_t b) {
-    return setLogicFlags(a | b);
+    return withFlags([&](LazyFlags& f) { return f.logic(a | b); });
 }
 [[gnu::always_inline]] inline uint32_t Cpu::_xor(uint32_t a, uint32_t b) {
-    return setLogicFlags(a ^ b);
+    return withFlags([&](LazyFlags& f) { return f.logic(a ^ b); });
 }
 [[gnu::always_inline]] inline uint32_t Cpu::_not(uint32_t a) {
-    return setLogicFlags(a ^ 0xFFFF);
-}
-
-// Shifts act on the low 16 bits and keep bits 16-23 and the 24-bit flags.
-[[gnu::always_inline]] inline uint32_t Cpu::setShiftFlags(uint32_t r, uint32_t carry) {
-    setLogicFlags(r);
-    registers.psw = static_cast<uint16_t>(registers.psw | carry << 2);
-    return r;
+    return withFlags([&](LazyFlags& f) { return f.logic(a ^ 0xFFFF); });
 }
 
 [[gnu::always_inline]] inline uint32_t Cpu::asr(uint32_t a) {
-    return setShiftFlags((a & 0xFF8000) | ((a & 0xFFFF) >> 1), a & 1);
+    return withFlags([&](LazyFlags& f) { return f.asr(a); });
 }
 [[gnu::always_inline]] inline uint32_t Cpu::lsr(uint32_t a) {
-    return setShiftFlags((a & 0xFF0000) | ((a & 0xFFFF) >> 1), a & 1);
+    return withFlags([&](LazyFlags& f) { return f.lsr(a); });
 }
-// ror and rol rotate 17 bits through cf.
 [[gnu::always_inline]] inline uint32_t Cpu::ror(uint32_t a) {
-    return setShiftFlags((a & 0xFF0000) | ((a & 0xFFFF) >> 1) | carryIn() << 15, a & 1);
+    return withFlags([&](LazyFlags& f) { return f.ror(a); });
 }
 [[gnu::always_inline]] inline uint32_t Cpu::rol(uint32_t a) {
-    return setShiftFlags((a & 0xFF0000) | ((a & 0x7FFF) << 1) | carryIn(), (a >> 15) & 1);
+    return withFlags([&](LazyFlags& f) { return f.rol(a); });
 }
 
-// Multiplications clear zf, nf and vf, then set zf and nf from the 32-bit product; cf and the
-// 24-bit flags are kept.
 [[gnu::always_inline]] inline uint32_t Cpu::mul(uint32_t a, uint32_t b) {
-    const auto p = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(a)) *
-                                         static_cast<int16_t>(b));
-    registers.mdr = static_cast<uint16_t>(p >> 16);
-    registers.psw =
-        static_cast<uint16_t>((registers.psw & 0xFFF4) | static_cast<uint32_t>((p & 0xFFFF) == 0) |
-                              ((p >> 14) & Register::NF));
-    return p & 0xFFFFFF;
+    return withFlags([&](LazyFlags& f) { return f.mul(a, b, registers.mdr); });
 }
-
 [[gnu::always_inline]] inline uint32_t Cpu::mulu(uint32_t a, uint32_t b) {
-    const uint32_t p = (a & 0xFFFF) * (b & 0xFFFF);
-    registers.mdr = static_cast<uint16_t>(p >> 16);
-    registers.psw =
-        static_cast<uint16_t>((registers.psw & 0xFFF4) | static_cast<uint32_t>((p & 0xFFFF) == 0) |
-                              (((p >> 14) | (p >> 30)) & Register::NF));
-    return p & 0xFFFFFF;
+    return withFlags([&](LazyFlags& f) { return f.mulu(a, b, registers.mdr); });
 }
 
 [[gnu::always_inline]] inline uint32_t Cpu::divu(uint32_t a, uint32_t b) {
@@ -138,19 +87,14 @@
 }
 
 // zf tells whether the tested bits were all clear; the byte is written back even unchanged.
-[[gnu::always_inline]] inline void Cpu::setByteTestFlags(uint32_t byte, uint32_t mask) {
-    registers.psw =
-        static_cast<uint16_t>((registers.psw & 0xFFF0) | static_cast<uint32_t>((byte & mask) == 0));
-}
-
 [[gnu::always_inline]] inline void Cpu::bset(uint32_t mask, unsigned long address) {
     const uint32_t byte = memory->read8_0e(address);
-    setByteTestFlags(byte, mask);
+    withFlags([&](LazyFlags& f) { return f.logic(byte & mask); });
     memory->write8(address, byte | mask);
 }
 
 [[gnu::always_inline]] inline void Cpu::bclr(uint32_t mask, unsigned long address) {
     const uint32_t byte = memory->read8_0e(address);
-    setByteTestFlags(byte, mask);
+    withFlags([&](LazyFlags& f) { return f.logic(byte & mask); });
     memory->write8(address, byte & ~mask);
 }

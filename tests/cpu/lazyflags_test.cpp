@@ -11,8 +11,9 @@ namespace {
 
 constexpr uint16_t Z = Register::ZF, C = Register::CF;
 
-// The deferred flags against the flag rules applied at once (Cpu::add and its kin), through
-// long random chains so that every kind of record follows every other.
+// Flags kept deferred across long random chains, so that every kind of record follows every
+// other, against the same operations applied to psw at once (Cpu::add and its kin, which
+// start from a written-back psw every time).
 class LazyFlagsRules : public CpuFixture {};
 
 TEST_F(LazyFlagsRules, AgreeWithTheRulesAppliedAtOnce) {
@@ -35,20 +36,16 @@ TEST_F(LazyFlagsRules, AgreeWithTheRulesAppliedAtOnce) {
             ASSERT_EQ(cin, (cpu->registers.psw & C) ? 1u : 0u);
             switch (op) {
             case 0:
-                cpu->add(a, b);
-                lazy.arithmetic<false>(a, b, a + b);
+                ASSERT_EQ(lazy.add(a, b, 0), cpu->add(a, b));
                 break;
             case 1:
-                cpu->addc(a, b);
-                lazy.arithmetic<false>(a, b, a + b + cin);
+                ASSERT_EQ(lazy.add(a, b, cin), cpu->addc(a, b));
                 break;
             case 2:
-                cpu->sub(a, b);
-                lazy.arithmetic<true>(a, b, a - b);
+                ASSERT_EQ(lazy.sub(a, b, 0), cpu->sub(a, b));
                 break;
             case 3:
-                cpu->subc(a, b);
-                lazy.arithmetic<true>(a, b, a - b - cin);
+                ASSERT_EQ(lazy.sub(a, b, cin), cpu->subc(a, b));
                 break;
             case 4:
                 lazy.logic(cpu->_and(a, b));
@@ -57,22 +54,21 @@ TEST_F(LazyFlagsRules, AgreeWithTheRulesAppliedAtOnce) {
                 lazy.logic(cpu->_xor(a, b));
                 break;
             case 6:
-                lazy.shift(cpu->lsr(a), a & 1);
+                ASSERT_EQ(lazy.lsr(a), cpu->lsr(a));
                 break;
             case 7:
-                lazy.shift(cpu->rol(a), (a >> 15) & 1);
+                ASSERT_EQ(lazy.rol(a), cpu->rol(a));
                 break;
             case 8: {
-                cpu->mulu(a, b);
-                const uint32_t p = (a & 0xFFFF) * (b & 0xFFFF);
-                lazy.product((p & 0xFFFF) == 0, (p & 0x80008000) != 0);
+                uint16_t mdr = 0;
+                ASSERT_EQ(lazy.mulu(a, b, mdr), cpu->mulu(a, b));
+                ASSERT_EQ(mdr, cpu->registers.mdr);
                 break;
             }
             case 9: {
-                cpu->mul(a, b);
-                const auto p =
-                    static_cast<uint32_t>(static_cast<int16_t>(a) * static_cast<int16_t>(b));
-                lazy.product((p & 0xFFFF) == 0, (p & 0x8000) != 0);
+                uint16_t mdr = 0;
+                ASSERT_EQ(lazy.mul(a, b, mdr), cpu->mul(a, b));
+                ASSERT_EQ(mdr, cpu->registers.mdr);
                 break;
             }
             case 10:

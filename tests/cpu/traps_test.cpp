@@ -411,6 +411,9 @@ TEST_F(Run, LeavesWhatSteppingLeaves) {
          "mov 0x6000,a0\n add 0x7f,d1\n cmp 0x7fff,d1\n add 0x1234,d1\n mov 0x100,d2\n"
          " add d2,a0\n mulu d1,d2\n addc d1,d2\n mov psw,d3\n bra e\n nop\n e: .byte 0xf8, 0x34",
          400, false, Memory::size - 29},
+        // The same careful steps, faulting there.
+        {"undefined at the end of device RAM", "mov 5,d0\n l: add -1,d0\n bne l\n .byte 0xff", 500,
+         true, Memory::size - 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
