@@ -25,6 +25,10 @@ void MarloIni::parseLine(std::string line) {
     if (line.size() < 6 || line[0] != '*' || line[1] != '.' || line.find(' ') != 5) {
         return;
     }
+    // No file name ends in an extension holding a NUL; cut there it would be a shorter one.
+    if (line.find('\0') < 5) {
+        return;
+    }
     std::size_t start = 5;
     while (start < line.size() && std::isspace(static_cast<unsigned char>(line[start]))) {
         ++start;

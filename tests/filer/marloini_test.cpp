@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace std::string_literals;
+
 namespace {
 
 struct LineCase {
@@ -61,7 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"BlankLine", "\n\n", "txt", nullptr},
                     LineCase{"LongestLine", "*.txt " + longPath + "\n", "txt", longPath.c_str()},
                     LineCase{"OverlongLineIgnoredWhole", "*.txt " + longPath + "y*.dat b:\\d.exf\n",
-                             "txt", nullptr}),
+                             "txt", nullptr},
+                    // Found by fuzz_association: the NUL cut the extension to "t".
+                    LineCase{"NulInExt", "*.t\0t b:\\v.exf\n"s, "t", nullptr}),
     [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 TEST(MarloIni, FirstDefinitionWinsWhateverTheCase) {
