@@ -16,7 +16,6 @@
 #include <cstring>
 #include <deque>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -142,24 +141,10 @@ std::string lower(std::string s) {
     return s;
 }
 
-// Faults that are known and assigned elsewhere: each is reported once per run and stops the
-// run only with VELMO_FUZZ_STRICT=1, so the fuzzer can look past them.
+// Known faults, assigned elsewhere (see fuzz::knownFault):
 //   a: after a chdir into a name ending in a Shift-JIS lead byte, the '\' that joins it to
 //      a relative path is read as that character's trail byte;
 //   b: chdir to another drive ("c:") is accepted and getdir then names that drive.
-void knownFault(const char* id, const std::string& detail) {
-    static const bool strict = [] {
-        const char* s = std::getenv("VELMO_FUZZ_STRICT");
-        return s != nullptr && std::strcmp(s, "1") == 0;
-    }();
-    static std::set<std::string> seen;
-    if (strict) {
-        fuzz::fail(std::string("known fault ") + id + ": " + detail);
-    }
-    if (seen.insert(id).second) {
-        std::fprintf(stderr, "==fuzz== known fault %s reproduced: %s\n", id, detail.c_str());
-    }
-}
 
 struct World {
     fuzz::ScratchDir dir;
@@ -250,8 +235,8 @@ void changeDirectory(const World& w, UnixDirectory& root, TavikoDirectory& devic
     }
     const std::string now = cwd(device);
     if (now.size() < 2 || (now[0] != 'b' && now[0] != 'B') || now[1] != ':') {
-        knownFault("b",
-                   "chdir(\"" + fuzz::show(path) + "\") leaves the device at " + fuzz::show(now));
+        fuzz::knownFault("b", "chdir(\"" + fuzz::show(path) + "\") leaves the device at " +
+                                  fuzz::show(now));
     }
     const auto host = convert(device, root, now);
     if (!host) {
@@ -268,7 +253,7 @@ void changeDirectory(const World& w, UnixDirectory& root, TavikoDirectory& devic
         const std::string detail = "in " + fuzz::show(now) + " 'probe' -> " +
                                    (probe ? fuzz::show(*probe) : std::string("refused"));
         if (holdsLeadByteName(now, '\\')) {
-            knownFault("a", detail);
+            fuzz::knownFault("a", detail);
         } else {
             fuzz::fail(detail);
         }
@@ -309,7 +294,7 @@ void hostToDevice(const World& w, UnixDirectory& root, TavikoDirectory& device,
         const std::string detail =
             fuzz::show(src) + " -> " + fuzz::show(*dev) + " -> " + fuzz::show(*back);
         if (holdsLeadByteName(below, '/')) {
-            knownFault("a", detail);
+            fuzz::knownFault("a", detail);
         } else {
             fuzz::fail("host to device and back: " + detail);
         }
