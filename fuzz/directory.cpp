@@ -245,8 +245,9 @@ void changeDirectory(const World& w, UnixDirectory& root, TavikoDirectory& devic
     }
     w.checkHost(*host, now);
     struct stat st {};
-    fuzz::require(::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode),
-                  "the current directory is a host directory: " + fuzz::show(*host));
+    if (::stat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        fuzz::fail("the current directory is no host directory: " + fuzz::show(*host));
+    }
     // A plain name is joined to the current directory by one delimiter.
     const auto probe = convert(device, root, "probe");
     if (!probe || *probe != *host + "/probe") {
@@ -267,9 +268,10 @@ void hostToDevice(const World& w, UnixDirectory& root, TavikoDirectory& device,
     if (!dev) {
         return;
     }
-    fuzz::require(dev->rfind("b:", 0) == 0 && dev->find('/') == std::string::npos &&
-                      dev->size() <= DirectoryConverter::maxPathLength,
-                  "a host path becomes a device path on b: " + fuzz::show(*dev));
+    if (dev->rfind("b:", 0) != 0 || dev->find('/') != std::string::npos ||
+        dev->size() > DirectoryConverter::maxPathLength) {
+        fuzz::fail("host path " + fuzz::show(src) + " becomes " + fuzz::show(*dev));
+    }
     // Back to the host: the same place, in lower case, unless a link now refuses it.
     const auto back = convert(device, root, *dev);
     if (!back) {
@@ -287,8 +289,9 @@ void hostToDevice(const World& w, UnixDirectory& root, TavikoDirectory& device,
         }
     }
     const std::string normal = join(kept);
-    fuzz::require(isBelow(normal, w.root),
-                  "only host paths below the root convert: " + fuzz::show(src));
+    if (!isBelow(normal, w.root)) {
+        fuzz::fail("a host path outside the root converts: " + fuzz::show(src));
+    }
     const std::string below = normal.substr(w.root.size());
     if (*back != w.root + lower(below)) {
         const std::string detail =
