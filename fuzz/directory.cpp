@@ -141,7 +141,7 @@ std::string lower(std::string s) {
     return s;
 }
 
-// Known faults, assigned elsewhere (see fuzz::knownFault):
+// Known faults, assigned elsewhere (see fuzz::knownFault; inputs in fuzz/known/directory):
 //   a: after a chdir into a name ending in a Shift-JIS lead byte, the '\' that joins it to
 //      a relative path is read as that character's trail byte;
 //   b: chdir to another drive ("c:") is accepted and getdir then names that drive.
