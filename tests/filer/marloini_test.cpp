@@ -64,8 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"LongestLine", "*.txt " + longPath + "\n", "txt", longPath.c_str()},
                     LineCase{"OverlongLineIgnoredWhole", "*.txt " + longPath + "y*.dat b:\\d.exf\n",
                              "txt", nullptr},
-                    // Found by fuzz_association: the NUL cut the extension to "t".
-                    LineCase{"NulInExt", "*.t\0t b:\\v.exf\n"s, "t", nullptr}),
+                    // Found by fuzz_association: a NUL ends the line; it cut the extension
+                    // to "t", and left an executable ending in a carriage return.
+                    LineCase{"NulInExt", "*.t\0t b:\\v.exf\n"s, "t", nullptr},
+                    LineCase{"NulAfterCarriageReturn", "*.dat b:\\v.exf\r\0\0junk\n"s, "dat",
+                             "b:\\v.exf"},
+                    LineCase{"NulInExecutable", "*.dat b:\\v\0.exf\n"s, "dat", "b:\\v"}),
     [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 TEST(MarloIni, FirstDefinitionWinsWhateverTheCase) {
