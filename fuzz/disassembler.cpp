@@ -8,6 +8,43 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+struct Decoded {
+    uint32_t address;
+    std::size_t at, length;
+    std::string text;
+};
+
+std::string org(uint32_t address) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, " .org 0x%06x\n ", address);
+    return buf;
+}
+
+// Assembles one instruction alone and stops with a message unless it gives its bytes back.
+void checkAlone(const Decoded& d, const std::vector<uint8_t>& code) {
+    Assembler as;
+    const bool ok = as.assembleText(org(d.address) + d.text + "\n");
+    const std::vector<uint8_t> bytes(code.begin() + static_cast<std::ptrdiff_t>(d.at),
+                                     code.begin() + static_cast<std::ptrdiff_t>(d.at + d.length));
+    if (ok && as.image() == bytes && as.origin() == d.address) {
+        return;
+    }
+    std::string got;
+    for (const uint8_t b : as.image()) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02x", b);
+        got += hex;
+    }
+    char where[16];
+    std::snprintf(where, sizeof where, "0x%06x", d.address);
+    fuzz::fail(std::string("at ") + where + " '" + d.text + "' assembles to" + got +
+               (ok ? "" : " (" + as.errors().front() + ")"));
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) {
         return 0;
@@ -16,33 +53,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so a read past the end is caught.
     const std::vector<uint8_t> code(data + 3, data + size);
 
-    std::size_t lines = 0;
-    std::size_t at = 0;
-    while (at < code.size()) {
-        const uint32_t address = (base + static_cast<uint32_t>(at)) & 0xFFFFFF;
-        std::string text;
-        const std::size_t length =
-            Disassembler::decode(code.data() + at, code.size() - at, address, &text);
-        fuzz::require(length >= 1 && length <= code.size() - at, "a length within the input");
+    std::vector<Decoded> decoded;
+    for (std::size_t at = 0; at < code.size();) {
+        Decoded d{(base + static_cast<uint32_t>(at)) & 0xFFFFFF, at, 0, {}};
+        d.length = Disassembler::decode(code.data() + at, code.size() - at, d.address, &d.text);
+        fuzz::require(d.length >= 1 && d.length <= code.size() - at, "a length within the input");
+        at += d.length;
+        decoded.push_back(std::move(d));
+    }
 
-        char where[16];
-        std::snprintf(where, sizeof where, "0x%06x", address);
-        Assembler as;
-        const bool ok = as.assembleText(std::string(" .org ") + where + "\n " + text + "\n");
-        const std::vector<uint8_t> bytes(code.begin() + static_cast<std::ptrdiff_t>(at),
-                                         code.begin() + static_cast<std::ptrdiff_t>(at + length));
-        if (!ok || as.image() != bytes || as.origin() != address) {
-            std::string got;
-            for (const uint8_t b : as.image()) {
-                char hex[4];
-                std::snprintf(hex, sizeof hex, " %02x", b);
-                got += hex;
-            }
-            fuzz::fail(std::string("at ") + where + " '" + text + "' assembles to" + got +
-                       (ok ? "" : " (" + as.errors().front() + ")"));
+    // All at once, each at its address (quick); one by one only to name the one that fails,
+    // or where the addresses wrap past 0xffffff and one image cannot hold them.
+    std::string source;
+    for (const Decoded& d : decoded) {
+        source += org(d.address) + d.text + "\n";
+    }
+    Assembler as;
+    const bool wraps = !decoded.empty() && decoded.back().address < base;
+    if (wraps || !as.assembleText(source) || as.image() != code || as.origin() != base) {
+        for (const Decoded& d : decoded) {
+            checkAlone(d, code);
         }
-        at += length;
-        ++lines;
+        fuzz::require(wraps || code.empty(), "instructions that assemble back alone do together");
     }
 
     // The listing walks the same instructions, one line each.
@@ -51,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char c : listing) {
         newlines += c == '\n';
     }
-    fuzz::require(newlines == lines, "one listing line per decoded instruction");
+    fuzz::require(newlines == decoded.size(), "one listing line per decoded instruction");
     return 0;
 }
