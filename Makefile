@@ -28,7 +28,7 @@ bench: build
 	@scripts/bench $(RELEASE_DIR)
 
 format:
-	find src tests tools bench -name '*.h' -o -name '*.cpp' | xargs -r clang-format -i
+	git ls-files -co --exclude-standard -- '*.h' '*.cpp' | grep -v '^build/' | xargs -r clang-format -i
 
 clean:
 	rm -rf build

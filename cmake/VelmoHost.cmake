@@ -1,7 +1,7 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VELMO_HOSTLIBS REQUIRED IMPORTED_TARGET freetype2 fontconfig libpng sdl2 zlib)
 
-velmo_library(velmo_host src/host/common DEPS velmo_core PkgConfig::VELMO_HOSTLIBS)
+velmo_library(velmo_host host/common DEPS velmo_core PkgConfig::VELMO_HOSTLIBS)
 
 file(GLOB headless_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/headless/*.cpp)
 if(headless_srcs)

@@ -7,18 +7,6 @@
 #include <cassert>
 #include <cstdio>
 
-namespace {
-
-Option* defaultOption() {
-    static Option defaults;
-    return &defaults;
-}
-
-} // namespace
-
-// Until the machine installs its loaded store, readers see the defaults.
-Option* option = defaultOption();
-
 Option::Option()
     : warnOddAccess(std::make_unique<OptionBool>("Common.Misc.WarnOddAccess", false)),
       enableSound(std::make_unique<OptionBool>("Common.Misc.Sound", false)),

@@ -80,7 +80,3 @@ private:
     OptionList optionList;
     std::list<OptionItem*> items; // registered items, newest first; not owning
 };
-
-// The one option store the components read. The machine points it at the loaded store; until
-// then it points at a store holding the defaults, so components built alone (tests, tools) work.
-extern Option* option;

@@ -1,9 +1,9 @@
 // A device program must never reach a host file outside the virtual root.
 #include "directory/directoryconverter.h"
 #include "directory/tavikodirectory.h"
-#include "support/tempdir.h"
 #include "directory/unixdirectory.h"
 #include "main/throwable.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "directory/tavikodirectory.h"
 
-#include "support/tempdir.h"
 #include "directory/unixdirectory.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 

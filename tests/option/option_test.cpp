@@ -47,9 +47,12 @@ const std::string defaultFile = "Common.Directory.RootDirectory=\n"
                                 "Common.Speed.CpuSpeed=100\n"
                                 "Common.Speed.TimerSpeed=0\n";
 
-TEST(OptionTest, GlobalStoreHoldsTheDefaults) {
-    ASSERT_NE(option, nullptr);
-    expectDefaults(*option);
+TEST(OptionTest, EachStoreStartsWithTheDefaults) {
+    Option first;
+    expectDefaults(first);
+    first.set_cpu_speed(200);
+    Option second; // a second machine's store is not touched by the first's settings
+    expectDefaults(second);
 }
 
 TEST(OptionTest, MissingFileKeepsDefaultsSilently) {
