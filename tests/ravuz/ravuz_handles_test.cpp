@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -200,6 +203,32 @@ TEST_F(RavuzHandles, NamesMustEndBeforeTheEndOfDeviceRam) {
         }
     }
     EXPECT_EQ(snapshot(rootPath).size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A process killed with its files open (SIGKILL stands for every signal that ends it without
+// a shutdown) leaves every byte its program wrote.
+TEST_F(RavuzHandles, WritesSurviveAKilledProcess) {
+    for (const int sig : {SIGKILL, SIGTERM, SIGINT}) {
+        const std::string name = "killed" + std::to_string(sig);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const uint16_t h = create(name).ax;
+            write(h, "every ");
+            write(h, "byte");
+            ::signal(sig, SIG_DFL);
+            ::kill(::getpid(), sig);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << sig;
+        EXPECT_EQ(TempDir::read(host(name)), "every byte") << sig;
+    }
 }
 
 } // namespace

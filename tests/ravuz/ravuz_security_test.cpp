@@ -215,6 +215,7 @@ TEST_F(Guarded, RandomCallsStayInside) {
     for (unsigned long a = Memory::size - 16; a < Memory::size; ++a) {
         machine.memory.write8(a, 'z');
     }
+    int listed = 0;
     for (int i = 0; i < 3000; ++i) {
         putText(text1, randomPath());
         putText(text2, randomPath());
@@ -234,13 +235,33 @@ TEST_F(Guarded, RandomCallsStayInside) {
         if (ah == 0x4C) {
             continue;
         }
+        static const char* const patterns[] = {"*",       "*\\*",    ".*\\*",    "*\\*\\*",
+                                               "..\\*",   "link\\*", "inner\\*", "?*",
+                                               "\\.*\\*", "up\\*",   "*\\.*",    "deep\\*\\..\\*"};
+        if (ah == 0x4E && pick(2) == 0) {
+            putText(text1, patterns[pick(std::size(patterns))]);
+            in.ds = 0;
+            in.dx = text1;
+            in.cx = static_cast<uint16_t>(pick(2) * 0x10);
+        }
         Register regs{};
+        X86 out{};
         if (pick(50) == 0) {
             regs.a0 = static_cast<uint32_t>(Memory::size - pick(24));
             put(in, regs.a0);
             dos.callDosIntr(&regs);
         } else {
-            call(in, &regs);
+            out = call(in, &regs);
+        }
+        // A listed entry is one of the root's own.
+        if ((ah == 0x4E || ah == 0x4F) && out.cflag == 0 && regs.a0 == image &&
+            machine.dta + 0x2C <= Memory::size) {
+            std::set<std::string> own = {"."};
+            for (const auto& [name, what] : snapshot(rootPath)) {
+                own.insert(name.substr(name.rfind('/') + 1, 12));
+            }
+            ++listed;
+            EXPECT_EQ(own.count(getText(machine.dta + 0x1F)), 1u) << getText(machine.dta + 0x1F);
         }
         if (pick(100) == 0) {
             machine.finds.releaseAll();
@@ -252,6 +273,7 @@ TEST_F(Guarded, RandomCallsStayInside) {
     expectOpenFilesInside();
     expectCwdInside();
     EXPECT_EQ(outsideTree(), before);
+    EXPECT_GT(listed, 10); // the searches did find things
 }
 
 } // namespace
