@@ -84,7 +84,9 @@ TEST_F(RavuzHandles, HostRefusalIsADosErrorNotACrash) {
         }
         ++opened;
     }
-    const X86 created = create("new.txt");
+    // Only calls already made above until the limit is back: the sanitizers' first look at a
+    // type needs a descriptor of its own.
+    const X86 created = withPath(0x3C, "new.txt");
     const X86 crnew = withPath(0x5B, "other.txt");
     ::setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_GT(opened, 0);
