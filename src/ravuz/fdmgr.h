@@ -35,8 +35,9 @@ public:
 
     // Pushes every buffered byte to the host files (program end, load, reload).
     void flushAll();
-    // Closes every file (the machine's shutdown, also on SIGINT/SIGTERM); handles stay given out
-    // in order afterwards.
+    // Closes every file: the machine's shutdown, also after SIGINT/SIGTERM, from the thread that
+    // shuts down, never inside a signal handler. Writes reach the host as they are made, so a
+    // process that ends without it loses nothing either.
     void closeAll();
 
     bool isFull() const { return files.size() > 0xFFFF; }
