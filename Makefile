@@ -40,7 +40,7 @@ clang: deps
 	cmake --build $(CLANG_DIR) -j $(JOBS)
 
 format:
-	find src tests tools bench fuzz -name '*.h' -o -name '*.cpp' | xargs -r clang-format -i
+	git ls-files -co --exclude-standard -- '*.h' '*.cpp' | grep -v '^build/' | xargs -r clang-format -i
 
 clean:
 	rm -rf build

@@ -87,7 +87,8 @@ done:   rts
 )";
 
 struct Machine {
-    MemoryForCpu memory{nullptr, nullptr, nullptr};
+    Memory ram;
+    MemoryForCpu memory{ram, nullptr, nullptr, nullptr};
     std::unique_ptr<Cpu> cpu;
 
     explicit Machine(const char* source) {
@@ -96,9 +97,8 @@ struct Machine {
             std::fprintf(stderr, "%s\n", as.errors().empty() ? "?" : as.errors()[0].c_str());
             std::abort();
         }
-        std::memcpy(Memory::main_memory + as.origin(), as.image().data(), as.image().size());
+        std::memcpy(ram.data() + as.origin(), as.image().data(), as.image().size());
         cpu = std::make_unique<Cpu>(org, 0x120000, nullptr, &memory);
-        cpu->setEnableCpuTimer(false);
     }
 };
 

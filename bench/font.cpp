@@ -36,7 +36,7 @@ void BM_AaTextExpansion2(benchmark::State& state) {
     drawText(state, 12, 24, true);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_DotText6x12);
 BENCHMARK(BM_DotText5x7);

@@ -4,10 +4,11 @@
 #include "lcd/cmlcd.h"
 #include "lcd/lcdimage.h"
 #include "lcd/lcdmachine.h"
-#include "memory/tavaddress.h"
-#include "option/option.h"
+#include "main/devicestate.h"
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace {
 
@@ -15,16 +16,15 @@ class BenchMachine : public LcdMachine {
 public:
     SDLcd* getSDLcd() const override { return nullptr; }
     CMLcd* getCMLcd() const override { return nullptr; }
-    TavAddress* getSystemAddress() const override { return map; }
-    TavAddress* map = nullptr;
+    TavAddress* getSystemAddress() const override { return device->getSystemAddress(); }
+    const Option& getOption() const override { return device->getOption(); }
+    std::unique_ptr<DeviceState> device = std::make_unique<DeviceState>();
 };
 
 void frame(benchmark::State& state, bool afterImage) {
-    option->set_expansion(2);
-    option->set_after_image(afterImage);
-    TavAddress map;
     BenchMachine machine;
-    machine.map = &map;
+    machine.device->getOption().set_expansion(2);
+    machine.device->getOption().set_after_image(afterImage);
     CMLcd lcd(&machine);
     CMLcdFunc* func = lcd.getCMLcdFunc();
     func->fillRect(0, 0, 101, 63, 0xAAAA5555UL, 0);

@@ -14,7 +14,8 @@ public:
 };
 
 void CpuViewReadsDeviceRam(benchmark::State& state) {
-    MemoryForCpu memory(std::make_unique<IdlePort>(), nullptr, nullptr);
+    Memory ram;
+    MemoryForCpu memory(ram, std::make_unique<IdlePort>(), nullptr, nullptr);
     unsigned long address = 0x20000;
     unsigned long sum = 0;
     for (auto _ : state) {
@@ -28,7 +29,8 @@ void CpuViewReadsDeviceRam(benchmark::State& state) {
 BENCHMARK(CpuViewReadsDeviceRam);
 
 void CpuViewWritesDeviceRam(benchmark::State& state) {
-    MemoryForCpu memory(std::make_unique<IdlePort>(), nullptr, nullptr);
+    Memory ram;
+    MemoryForCpu memory(ram, std::make_unique<IdlePort>(), nullptr, nullptr);
     unsigned long address = 0x20000;
     for (auto _ : state) {
         memory.write16(address, address);
@@ -41,7 +43,8 @@ void CpuViewWritesDeviceRam(benchmark::State& state) {
 BENCHMARK(CpuViewWritesDeviceRam);
 
 void FlagSettingAddSub(benchmark::State& state) {
-    MemoryForCpu memory(nullptr, nullptr, nullptr);
+    Memory ram;
+    MemoryForCpu memory(ram, nullptr, nullptr, nullptr);
     Cpu cpu(0x10000, 0x8000, nullptr, &memory);
     uint32_t a = 0x123456, b = 0x7FFF;
     for (auto _ : state) {

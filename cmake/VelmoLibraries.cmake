@@ -1,10 +1,14 @@
-# velmo_library(NAME DIR [DEPS lib...]): a static library of every .cpp below DIR.
-# A folder with no sources yet still yields a (empty) library, so dependencies can name it.
-function(velmo_library name dir)
+# velmo_library(NAME "DIR;..." [DEPS lib...]): a static library of every .cpp below the folders
+# (names relative to src/). A library must have sources.
+function(velmo_library name dirs)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  set(srcs)
+  foreach(dir ${dirs})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
+    list(APPEND srcs ${found})
+  endforeach()
   if(NOT srcs)
-    set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+    message(FATAL_ERROR "${name}: no sources in ${dirs}")
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)

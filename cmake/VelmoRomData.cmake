@@ -21,7 +21,7 @@ add_custom_command(
   DEPENDS velmo-romgen ${velmo_rom_pictures}
   COMMENT "Making the ROM data from data/rom"
   VERBATIM)
-target_sources(velmo_memory PRIVATE ${VELMO_ROMDATA})
+target_sources(velmo_core PRIVATE ${VELMO_ROMDATA})
 
 # velmo-docshots draws the artwork and text samples for docs/ (run by hand; see docs/README.md).
 if(VELMO_HOST)

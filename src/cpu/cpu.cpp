@@ -1,14 +1,12 @@
 #include "cpu/cpu.h"
 
-#include "option/option.h"
-
 #include <algorithm>
 #include <cassert>
 
 Cpu::Cpu(unsigned long start, unsigned long stack, std::unique_ptr<Interruption> interruption,
-         MemoryForCpu* memory)
+         MemoryForCpu* memory, CpuTimer* timer)
     : memory(memory), interruption(std::move(interruption)),
-      enableCpuTimer(option->get_enable_cpu_timer()) {
+      enableCpuTimer(timer != nullptr && timer->isEnabled()), timer(timer) {
     assert(memory != nullptr && "cpu/cpu");
     // The overlays of the address map lie either low inside device RAM (the ports) or above
     // it (font, ROM images); what lies between is RAM only.

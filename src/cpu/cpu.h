@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cpu/cpuobserver.h"
+#include "cpu/cputimer.h"
 #include "cpu/register.h"
 #include "memory/memorycpu.h"
 #include "tavsys/interruption.h"
@@ -12,9 +13,10 @@
 class Cpu {
 public:
     // Zeroed registers, pc = start, a3 = stack - 4, and start stored there as the return
-    // address of the first function (with the odd-address check of the CPU view).
+    // address of the first function (with the odd-address check of the CPU view). memory and
+    // timer are the machine's, shared by its CPUs; a null timer is never advanced.
     Cpu(unsigned long start, unsigned long stack, std::unique_ptr<Interruption> interruption,
-        MemoryForCpu* memory);
+        MemoryForCpu* memory, CpuTimer* timer = nullptr);
     ~Cpu();
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;
@@ -32,13 +34,10 @@ public:
     int run();
     // cycles = -1 and UndefinedInstructionException.
     [[noreturn]] void undefined_instruction();
-    // Advances the on-chip timers in device RAM by elapsed CPU cycles.
+    // Advances the machine's on-chip timers by elapsed CPU cycles.
     void mn10200_cpu_timer(int elapsed);
-    // Clears the half tick the timers carry between instructions (process-wide).
-    static void resetCpuTimer() { odd = false; }
 
-    // Read from the option store at construction; the store does not change while a program
-    // runs.
+    // Whether instructions advance the on-chip timer: the timer's own setting at construction.
     bool getEnableCpuTimer() const { return enableCpuTimer; }
     void setEnableCpuTimer(bool on) { enableCpuTimer = on; }
     // Instructions completed or started by this CPU since construction (statistics).
@@ -93,17 +92,9 @@ private:
     bool serviceServed = false; // set by jsr (An) when the dispatcher served the call
     CpuObserver* observer = nullptr;
 
-    friend struct MnCore; // the instruction handlers of mncore.cpp
+    CpuTimer* timer; // the machine's, not owned; may be null
 
-    // On-chip timer registers in device RAM, bound on first use; the half tick is shared by
-    // every CPU of the process.
-    static unsigned char* tm_count;
-    static unsigned char* tm_base;
-    static unsigned char* tm_mode;
-    static unsigned char* ps_count;
-    static unsigned char* ps_base;
-    static unsigned char* ps_mode;
-    static bool odd;
+    friend struct MnCore; // the instruction handlers of mncore.cpp
 
     // Runs operation(LazyFlags&) on psw and writes the flags back.
     template <typename Operation> uint32_t withFlags(Operation operation);

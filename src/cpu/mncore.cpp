@@ -29,7 +29,7 @@ struct MnCore {
     };
     // The Cpu's direct window into device RAM, and the odd-access check, copied in once.
     struct Window {
-        unsigned char* ram; // Memory::main_memory
+        unsigned char* ram; // the machine's device RAM
         uint32_t low;
         uint32_t span;
         uint32_t oddMask; // 1 when odd multi-byte accesses fault
@@ -38,7 +38,7 @@ struct MnCore {
     static Ctx begin(const Cpu& cpu) { return Ctx{cpu.registers.pc, cpu.cycles}; }
     static LazyFlags flags(const Cpu& cpu) { return LazyFlags(cpu.registers.psw); }
     static Window window(const Cpu& cpu) {
-        return Window{Memory::main_memory, cpu.directLow, cpu.directSpan,
+        return Window{cpu.memory->getRam(), cpu.directLow, cpu.directSpan,
                       cpu.memory->getWarnOddAccess() ? 1u : 0u};
     }
     // Hands pc, the budget and psw back to the Cpu.
@@ -766,14 +766,6 @@ constexpr std::array<void (*)(Cpu&), 256> singleStep = makeTable(std::make_index
 
 } // namespace
 
-unsigned char* Cpu::tm_count = nullptr;
-unsigned char* Cpu::tm_base = nullptr;
-unsigned char* Cpu::tm_mode = nullptr;
-unsigned char* Cpu::ps_count = nullptr;
-unsigned char* Cpu::ps_base = nullptr;
-unsigned char* Cpu::ps_mode = nullptr;
-bool Cpu::odd = false;
-
 // One instruction with the loop state taken from and given back to the Cpu, also when it
 // faults.
 inline void Cpu::stepSynced() {
@@ -782,7 +774,7 @@ inline void Cpu::stepSynced() {
     uint32_t opcode;
     if (pc < MemoryForCpu::slowMemory) [[likely]] {
         cycles -= 1;
-        opcode = Memory::main_memory[pc];
+        opcode = memory->getRam()[pc];
     } else {
         cycles -= MemoryForCpu::waitCycles(pc, 1);
         opcode = static_cast<uint32_t>(memory->readMemory8(pc));
@@ -819,84 +811,29 @@ int Cpu::run() {
         // No hooks: the threaded loop.
         runLoop(*this, instructionCount);
         return cycles;
-    } catch (const OddAccessException& e) {
-        if (e.getRegisters() != nullptr) {
-            throw;
-        }
-        throw OddAccessException(&registers, e.getEffectiveAddress());
+    } catch (TavikoException& e) {
+        // The loop has handed its state back: the fault reports the registers as they are now.
+        e.setRegisters(registers);
+        throw;
     }
 }
 
 int Cpu::emulate() {
     try {
         return emulate_core();
-    } catch (const OddAccessException& e) {
-        if (e.getRegisters() != nullptr) {
-            throw;
-        }
-        throw OddAccessException(&registers, e.getEffectiveAddress());
+    } catch (TavikoException& e) {
+        e.setRegisters(registers);
+        throw;
     }
 }
 
 void Cpu::undefined_instruction() {
     cycles = -1;
-    throw UndefinedInstructionException(&registers);
+    throw UndefinedInstructionException(registers);
 }
 
 void Cpu::mn10200_cpu_timer(int elapsed) {
-    if (tm_count == nullptr) {
-        tm_count = Memory::getMemoryPointer(0xFE00);
-        tm_base = Memory::getMemoryPointer(0xFE10);
-        tm_mode = Memory::getMemoryPointer(0xFE20);
-        ps_count = Memory::getMemoryPointer(0xFE0A);
-        ps_base = Memory::getMemoryPointer(0xFE1A);
-        ps_mode = Memory::getMemoryPointer(0xFE2A);
-    }
-    if (elapsed <= 0) {
-        return; // a service may have raised the budget; time does not run backwards
-    }
-    const auto e = static_cast<unsigned>(elapsed);
-    // A base of 0 would divide by zero: such a unit stands still.
-    for (int p = 0; p < 2; ++p) {
-        const unsigned base = ps_base[p];
-        if ((ps_mode[4 * p] & 0x80) == 0 || base == 0) {
-            continue;
-        }
-        const unsigned rest = e % base;
-        const unsigned count = ps_count[p];
-        ps_count[p] =
-            static_cast<unsigned char>(count > rest ? count - rest : base - (rest - count));
-    }
-    unsigned underflows = 0;
-    if ((tm_mode[0] & 0x83) == 0x80) {
-        unsigned ticks = e / 2;
-        if (e & 1) {
-            if (odd) {
-                ++ticks;
-                odd = false;
-            } else {
-                odd = true;
-            }
-        }
-        const unsigned base = tm_base[0];
-        if (base != 0) {
-            underflows = ticks / base;
-            const unsigned rest = ticks % base;
-            unsigned count = tm_count[0];
-            if (count >= rest) {
-                count -= rest;
-            } else {
-                ++underflows;
-                count = base - (rest - count);
-            }
-            tm_count[0] = static_cast<unsigned char>(count);
-        }
-    }
-    if ((tm_mode[4] & 0x83) == 0x81 && underflows > 0 && tm_base[1] != 0) {
-        const unsigned base = tm_base[1];
-        const unsigned rest = underflows % base;
-        const unsigned count = tm_count[1];
-        tm_count[1] =
-            static_cast<unsigned char>(count >= rest ? count - rest : base - (rest - count));
+    if (timer != nullptr) {
+        timer->advance(memory->getRam(), elapsed);
     }
 }

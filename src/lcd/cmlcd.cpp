@@ -10,9 +10,9 @@
 #include "option/option.h"
 
 CMLcd::CMLcd(LcdMachine* taviko)
-    : taviko(taviko), expansion(checkedExpansion(option->get_expansion())),
-      blinkMgr(std::make_unique<BlinkMgr>()), reverseMgr(std::make_unique<ReverseMgr>()),
-      cmlcdfunc(createCMLcdFunc(expansion)) {}
+    : taviko(taviko), expansion(checkedExpansion(taviko->getOption().get_expansion())),
+      blinkMgr(std::make_unique<BlinkMgr>(blrvTable)),
+      reverseMgr(std::make_unique<ReverseMgr>(blrvTable)), cmlcdfunc(createCMLcdFunc(expansion)) {}
 
 CMLcd::~CMLcd() {
     blinkMgr.reset();
@@ -32,7 +32,8 @@ int CMLcd::checkedExpansion(int expansion) {
 }
 
 std::unique_ptr<CMLcdFunc> CMLcd::createCMLcdFunc(int expansion) {
-    int aiValue = option->get_ai_value();
+    const Option& option = taviko->getOption();
+    int aiValue = option.get_ai_value();
     if (aiValue < 1) {
         // The time divides every after-image step.
         Log::getInstance()->output(
@@ -40,29 +41,29 @@ std::unique_ptr<CMLcdFunc> CMLcd::createCMLcdFunc(int expansion) {
             defaultAiValue);
         aiValue = defaultAiValue;
     }
-    const bool afterImage = option->get_after_image();
-    if (option->get_anti_alias()) {
+    const bool afterImage = option.get_after_image();
+    if (option.get_anti_alias()) {
         return std::make_unique<CMLcdFuncAa>(taviko, expansion, afterImage, aiValue);
     }
     return std::make_unique<CMLcdFuncDefault>(taviko, expansion, afterImage, aiValue);
 }
 
 int CMLcd::getWindowX() const {
-    const TavAddress* map = taviko ? taviko->getSystemAddress() : nullptr;
+    const TavAddress* map = taviko->getSystemAddress();
     return map ? map->memory->read16_s(windowXAddress) : 0;
 }
 
 int CMLcd::getWindowY() const {
-    const TavAddress* map = taviko ? taviko->getSystemAddress() : nullptr;
+    const TavAddress* map = taviko->getSystemAddress();
     return map ? map->memory->read16_s(windowYAddress) : 0;
 }
 
 void CMLcd::updatePixel() {
     blinkMgr->proceed();
     if (updateRegion == UpdatePart) {
-        cmlcdfunc->updatePixel(getWindowX(), getWindowY(), UpdatePart);
+        cmlcdfunc->updatePixel(getWindowX(), getWindowY(), UpdatePart, blrvTable);
     } else {
-        cmlcdfunc->updatePixel(0, 0, UpdateAll);
+        cmlcdfunc->updatePixel(0, 0, UpdateAll, blrvTable);
     }
 }
 

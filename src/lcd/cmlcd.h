@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lcd/blrvtable.h"
 #include "lcd/cmlcdfunc.h"
 
 #include <memory>
@@ -19,6 +20,7 @@ public:
     static constexpr int maxExpansion = 8;
     static constexpr int defaultAiValue = 8;
 
+    // taviko is required: the display reads its settings and the window origin through it.
     explicit CMLcd(LcdMachine* taviko);
     ~CMLcd();
     CMLcd(const CMLcd&) = delete;
@@ -42,6 +44,8 @@ public:
     int getRealHeight64() const { return 64 * expansion; }
     int getRealHeight240() const { return 240 * expansion; }
 
+    // Which region decides how each dot is shown, for both managers.
+    const BlRvTable& getBlRvTable() const { return blrvTable; }
     BlinkMgr* getBlinkMgr() const { return blinkMgr.get(); }
     ReverseMgr* getReverseMgr() const { return reverseMgr.get(); }
 
@@ -55,6 +59,7 @@ private:
     LcdMachine* taviko;
     int expansion;
     UpdateRegion updateRegion = UpdatePart;
+    BlRvTable blrvTable;
     std::unique_ptr<BlinkMgr> blinkMgr;
     std::unique_ptr<ReverseMgr> reverseMgr;
     std::unique_ptr<CMLcdFunc> cmlcdfunc;

@@ -1,5 +1,6 @@
 #include "lcd/cmlcdfunc.h"
 
+#include "lcd/lcdmachine.h"
 #include "option/option.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ CMLcdFunc::~CMLcdFunc() = default;
 void CMLcdFunc::drawString(int x, int y, int cellWidth, int cellHeight, const char* text,
                            int fontFlag, int spacing, int mode) {
     drawStringSub(x, y, cellWidth, cellHeight, text, fontFlag, spacing, mode,
-                  option->get_useIso8859_1());
+                  taviko->getOption().get_useIso8859_1());
 }
 
 void CMLcdFunc::setPoint(int x, int y, int d, int mode) {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+class BlRvTable;
+
 // Which part of the virtual screen a frame update refreshes.
 enum UpdateRegion {
     UpdateAll = 0,  // the whole virtual screen
@@ -25,7 +27,9 @@ public:
     virtual void pset(int x, int y, int color);
     virtual void psetReal(int rx, int ry, int level) = 0;
     virtual int pgetReal(int rx, int ry) const = 0;
-    virtual void updatePixel(int x, int y, UpdateRegion region) = 0;
+    // One after-image step of the region at window origin (x, y); regions decides how each
+    // dot is shown (blinking, reversed).
+    virtual void updatePixel(int x, int y, UpdateRegion region, const BlRvTable& regions) = 0;
 
     int pget(int x, int y) const;
 

@@ -1,7 +1,7 @@
 #include "lcd/cmlcdpixdefault.h"
 
+#include "lcd/blrvtable.h"
 #include "lcd/lcdblrv.h"
-#include "lcd/lcdblrvmgr.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -87,13 +87,13 @@ inline void step(unsigned char& s, unsigned char t, int status, const unsigned c
 
 } // namespace
 
-void CMLcdPixDefault::stepRegion(int x, int y, UpdateRegion region, const unsigned char* table) {
+void CMLcdPixDefault::stepRegion(int x, int y, UpdateRegion region, const BlRvTable& regions,
+                                 const unsigned char* table) {
     // Origins come from device memory unchecked; multiply rather than look up.
     const long rx0 = static_cast<long>(x) * expansion;
     const long ry0 = static_cast<long>(y) * expansion;
     const int w = region == UpdatePart ? getRealWidth102() : realWidth;
     const int h = region == UpdatePart ? getRealHeight64() : realHeight;
-    const BlinkReversePixelValue* const* status = LcdBlRvMgr::pixel_status;
     for (int i = 0; i < h; ++i) {
         unsigned char* shown = &shownPlane[i * realWidth];
         const long ry = ry0 + i;
@@ -104,7 +104,7 @@ void CMLcdPixDefault::stepRegion(int x, int y, UpdateRegion region, const unsign
             continue;
         }
         const unsigned char* target = &targetPlane[ry * realWidth];
-        const BlinkReversePixelValue* const* statusRow = &status[fromRealTable[ry] * screenWidth];
+        const uint8_t* statusRow = regions.row(fromRealTable[ry]);
         // The dot of the last column of the region that lies on the plane.
         const int lastDot = fromRealTable[std::clamp<long>(rx0 + w, 1, realWidth) - 1];
         int j = 0;
@@ -116,14 +116,14 @@ void CMLcdPixDefault::stepRegion(int x, int y, UpdateRegion region, const unsign
         while (j < w && rx0 + j < realWidth) {
             const int rx = static_cast<int>(rx0 + j);
             int dx = fromRealTable[rx];
-            const BlinkReversePixelValue* entry = statusRow[dx];
+            const uint8_t entry = statusRow[dx];
             while (dx < lastDot && statusRow[dx + 1] == entry) {
                 ++dx;
             }
             const int n = std::min(toRealTable[dx] + expansion - rx, w - j);
             unsigned char* s = shown + j;
             const unsigned char* t = target + rx;
-            switch (entry ? *entry : PixelOn) {
+            switch (regions.valueOf(entry)) {
             case PixelOn:
                 if (table) {
                     for (int k = 0; k < n; ++k) {
@@ -165,9 +165,9 @@ void CMLcdPixDefault::stepRegion(int x, int y, UpdateRegion region, const unsign
     }
 }
 
-void CMLcdPixDefault::updatePixel(int x, int y, UpdateRegion region) {
+void CMLcdPixDefault::updatePixel(int x, int y, UpdateRegion region, const BlRvTable& regions) {
     if (afterImageTable.empty()) {
         return; // no after-image time: only the no-after-image store steps
     }
-    stepRegion(x, y, region, afterImageTable.data());
+    stepRegion(x, y, region, regions, afterImageTable.data());
 }

@@ -14,7 +14,7 @@ public:
     void pset(int x, int y, int color) override;
     void psetReal(int rx, int ry, int level) override;
     int pgetReal(int rx, int ry) const override;
-    void updatePixel(int x, int y, UpdateRegion region) override;
+    void updatePixel(int x, int y, UpdateRegion region, const BlRvTable& regions) override;
 
     int getAiValue() const { return aiValue; }
 
@@ -23,7 +23,8 @@ protected:
     // being the drawn level, 0 or its inverse by the dot's status. Pixels outside the planes
     // (an origin from device memory may put them there) have the goal 0. A null table jumps
     // straight to the goal.
-    void stepRegion(int x, int y, UpdateRegion region, const unsigned char* table);
+    void stepRegion(int x, int y, UpdateRegion region, const BlRvTable& regions,
+                    const unsigned char* table);
 
     std::vector<unsigned char> targetPlane;
     int aiValue;

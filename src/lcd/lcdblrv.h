@@ -24,7 +24,7 @@ public:
     int getHeight() const { return height; }
     int getState() const { return state; }
     void setState(int value) { state = value; }
-    const BlinkReversePixelValue* getPixelSatatePointer() const { return &pixelState; }
+    BlinkReversePixelValue getPixelState() const { return pixelState; }
 
     void invert() { pixelState = PixelInvert; }
     void off() { pixelState = PixelOff; }

@@ -1,14 +1,8 @@
 #include "lcd/lcdblrvmgr.h"
 
-#include "lcd/cmlcdpix.h"
+#include "lcd/blrvtable.h"
 
-#include <algorithm>
-
-const BlinkReversePixelValue* LcdBlRvMgr::pixel_status[320 * 240];
-
-LcdBlRvMgr::LcdBlRvMgr() {
-    std::fill(std::begin(pixel_status), std::end(pixel_status), nullptr);
-}
+LcdBlRvMgr::LcdBlRvMgr(BlRvTable& table, int firstSlot) : table(table), firstSlot(firstSlot) {}
 
 LcdBlRvMgr::~LcdBlRvMgr() {
     closeAll();
@@ -19,7 +13,8 @@ int LcdBlRvMgr::add(std::unique_ptr<LcdBlRv> region) {
     if (number == noFreeNumber) {
         return noFreeNumber;
     }
-    updatePixelStatus(region.get(), region->getPixelSatatePointer());
+    table.setValue(slotOf(number), region->getPixelState());
+    updatePixelStatus(region.get(), slotOf(number));
     regions[number] = std::move(region);
     return number;
 }
@@ -47,7 +42,7 @@ int LcdBlRvMgr::del(int number) {
     if (it == regions.end()) {
         return -1;
     }
-    updatePixelStatus(it->second.get(), nullptr);
+    updatePixelStatus(it->second.get(), BlRvTable::asDrawn);
     regions.erase(it);
     return 0;
 }
@@ -59,38 +54,19 @@ void LcdBlRvMgr::proceed() {
         } else {
             region->proceed();
         }
+        table.setValue(slotOf(number), region->getPixelState());
     }
 }
 
 void LcdBlRvMgr::closeAll() {
     for (auto& [number, region] : regions) {
-        updatePixelStatus(region.get(), nullptr);
+        updatePixelStatus(region.get(), BlRvTable::asDrawn);
     }
     regions.clear();
 }
 
-void LcdBlRvMgr::updatePixelStatus(const LcdBlRv* region, const BlinkReversePixelValue* value) {
-    // Only the part on the virtual screen has entries.
-    const int x0 = std::max(region->getX(), 0);
-    const int y0 = std::max(region->getY(), 0);
-    const long x1 = std::min<long>(static_cast<long>(region->getX()) + region->getWidth(),
-                                   CMLcdPix::screenWidth);
-    const long y1 = std::min<long>(static_cast<long>(region->getY()) + region->getHeight(),
-                                   CMLcdPix::screenHeight);
-    for (long y = y0; y < y1; ++y) {
-        for (long x = x0; x < x1; ++x) {
-            pixel_status[y * CMLcdPix::screenWidth + x] = value;
-        }
-    }
-}
-
-int LcdBlRvMgr::getPixelStatus(int x, int y) {
-    if (static_cast<unsigned>(x) >= CMLcdPix::screenWidth ||
-        static_cast<unsigned>(y) >= CMLcdPix::screenHeight) {
-        return PixelOn;
-    }
-    const BlinkReversePixelValue* entry = pixel_status[y * CMLcdPix::screenWidth + x];
-    return entry ? *entry : PixelOn;
+void LcdBlRvMgr::updatePixelStatus(const LcdBlRv* region, uint8_t slot) {
+    table.fill(region->getX(), region->getY(), region->getWidth(), region->getHeight(), slot);
 }
 
 const LcdBlRv* LcdBlRvMgr::getRegion(int number) const {

@@ -2,20 +2,20 @@
 
 #include "lcd/lcdblrv.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 
-// Numbers and owns up to 16 regions and points their dots at their display state.
+class BlRvTable;
+
+// Numbers and owns up to 16 regions and enters their dots in the display's region table, each
+// region under its own slot (firstSlot + its number).
 class LcdBlRvMgr {
 public:
     static constexpr int maxRegions = 16;
     static constexpr int noFreeNumber = 0xFFFF;
 
-    // One entry per dot of the virtual screen (index y * 320 + x), shared by every manager: the
-    // display state of the region covering the dot, or null for "as drawn".
-    static const BlinkReversePixelValue* pixel_status[320 * 240];
-
-    LcdBlRvMgr();
+    LcdBlRvMgr(BlRvTable& table, int firstSlot);
     virtual ~LcdBlRvMgr();
     LcdBlRvMgr(const LcdBlRvMgr&) = delete;
     LcdBlRvMgr& operator=(const LcdBlRvMgr&) = delete;
@@ -31,11 +31,15 @@ public:
     // Advances every region in number order; a stopped region is shown as drawn.
     void proceed();
     void closeAll();
-    void updatePixelStatus(const LcdBlRv* region, const BlinkReversePixelValue* value);
-    static int getPixelStatus(int x, int y);
 
     const LcdBlRv* getRegion(int number) const;
 
 private:
+    uint8_t slotOf(int number) const { return static_cast<uint8_t>(firstSlot + number); }
+    // Gives the region's dots to slot (BlRvTable::asDrawn: back to as drawn).
+    void updatePixelStatus(const LcdBlRv* region, uint8_t slot);
+
+    BlRvTable& table;
+    int firstSlot;
     std::map<int, std::unique_ptr<LcdBlRv>> regions;
 };

@@ -1,16 +1,15 @@
 #include "lcd/lcdfunc.h"
 
-#include "memory/memory.h"
-
 #include <cstring>
 
-unsigned char* LcdFunc::ramPointer(unsigned long address, size_t* available) {
-    unsigned char* p = Memory::getMemoryPointer(address);
-    *available = Memory::size - address;
+unsigned char* LcdFunc::ramPointer(unsigned long address, size_t* available) const {
+    unsigned long rest = 0;
+    unsigned char* p = param->getArrayPointer(address, &rest);
+    *available = rest;
     return p;
 }
 
-std::string LcdFunc::ramText(unsigned long address) {
+std::string LcdFunc::ramText(unsigned long address) const {
     size_t available = 0;
     const unsigned char* p = ramPointer(address, &available);
     const void* end = std::memchr(p, 0, available);

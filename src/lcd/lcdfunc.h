@@ -26,11 +26,11 @@ protected:
     unsigned long a24(unsigned long offset) const { return param->read24(offset); }
     unsigned long u32(unsigned long offset) const { return param->read32(offset); }
 
-    // Device RAM from address on, with the number of bytes up to its end. Addresses at or
-    // above the end raise MemoryBoundaryException.
-    static unsigned char* ramPointer(unsigned long address, size_t* available);
+    // Device RAM (the array the parameter block lies in) from address on, with the number of
+    // bytes up to its end. Addresses at or above the end raise MemoryBoundaryException.
+    unsigned char* ramPointer(unsigned long address, size_t* available) const;
     // The NUL-terminated text at address; a text running into the end of device RAM ends there.
-    static std::string ramText(unsigned long address);
+    std::string ramText(unsigned long address) const;
 
     const MemoryForInside* param;
     CMLcd* cmlcd;

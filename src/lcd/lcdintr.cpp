@@ -30,6 +30,7 @@
 #include "lcd/lcdmachine.h"
 #include "log/log.h"
 #include "memory/memoryinside.h"
+#include "memory/tavaddress.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -125,7 +126,7 @@ std::unique_ptr<LcdFunc> LcdIntr::createLcdFunc(int n, const MemoryForInside* pa
 }
 
 void LcdIntr::callLcdFunc(Register* reg) {
-    const MemoryForInside param(reg->a0);
+    const MemoryForInside param(systemAddress->getMemory(), reg->a0);
     const int n = static_cast<int>(param.read16_u(0));
     Log::getInstance()->output(-1, "LCD interrupt no. %d\n", n);
     int result = 0;

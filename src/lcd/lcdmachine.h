@@ -1,6 +1,7 @@
 #pragma once
 
 class CMLcd;
+class Option;
 class SDLcd;
 class TavAddress;
 
@@ -15,4 +16,6 @@ public:
     virtual CMLcd* getCMLcd() const = 0;
     // The device-memory map; its accessor works at absolute device addresses.
     virtual TavAddress* getSystemAddress() const = 0;
+    // The settings the machine runs with; read-only while a program runs.
+    virtual const Option& getOption() const = 0;
 };

@@ -40,17 +40,20 @@ bool Log::accepts(LogLevel messageLevel) const {
 }
 
 void Log::output(LogLevel messageLevel, const char* format, ...) {
+    const std::lock_guard<std::mutex> hold(lock);
     if (!accepts(messageLevel)) {
         return;
     }
+    char buffer[maxMessage];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    write(messageLevel, buffer.data());
+    write(messageLevel, buffer);
 }
 
 void Log::output2(LogLevel messageLevel, const char* text) {
+    const std::lock_guard<std::mutex> hold(lock);
     if (accepts(messageLevel)) {
         write(messageLevel, text);
     }
@@ -67,14 +70,21 @@ void Log::write(LogLevel messageLevel, const char* text) {
 }
 
 void Log::setLogOutput(std::unique_ptr<LogOutput> newOut) {
-    freeLogOutput();
+    const std::lock_guard<std::mutex> hold(lock);
     out = std::move(newOut);
 }
 
 void Log::freeLogOutput() {
+    const std::lock_guard<std::mutex> hold(lock);
     out.reset();
 }
 
 void Log::setLogLevel(LogLevel newLevel) {
+    const std::lock_guard<std::mutex> hold(lock);
     level = newLevel;
+}
+
+Log::LogLevel Log::getLogLevel() const {
+    const std::lock_guard<std::mutex> hold(lock);
+    return level;
 }

@@ -2,11 +2,12 @@
 
 #include "log/logoutput.h"
 
-#include <array>
 #include <memory>
+#include <mutex>
 
 // The process-wide log: a level threshold in front of a replaceable output. Errors (level 2)
 // always get out: to standard error when no output is set or the output could not be opened.
+// Safe to call from any thread: each message is formatted in its own buffer and written whole.
 class Log {
 public:
     using LogLevel = int;
@@ -23,14 +24,18 @@ public:
     void setLogOutput(std::unique_ptr<LogOutput> out);
     void freeLogOutput();
     void setLogLevel(LogLevel level);
-    LogLevel getLogLevel() const { return level; }
+    LogLevel getLogLevel() const;
+
+    // Longest message text written; longer ones are cut.
+    static constexpr int maxMessage = 1024;
 
 private:
     Log() = default;
+    // Both with the lock held.
     bool accepts(LogLevel level) const;
     void write(LogLevel level, const char* text);
 
+    mutable std::mutex lock;
     std::unique_ptr<LogOutput> out;
     LogLevel level = 0;
-    std::array<char, 1024> buffer{}; // formatted text of the message being written
 };

@@ -1,20 +1,12 @@
 #include "main/throwable.h"
 
-#include "cpu/register.h"
-
-#include <cstdio>
-
-char TavikoException::regsString[256];
-
-const char* TavikoException::getRegisterString() const {
-    getRegisterString(regsString);
-    return regsString;
-}
+#include <cstring>
 
 void TavikoException::getRegisterString(char* out) const {
-    if (registers != nullptr) {
-        registers->toString(out);
-    } else {
-        std::snprintf(out, Register::textSize, "%s", "unknown register value");
-    }
+    std::memcpy(out, text.data(), text.size());
+}
+
+void TavikoException::setRegisters(const Register& r) {
+    registers = r;
+    r.toString(text.data());
 }

@@ -1,8 +1,12 @@
 #pragma once
 
-#include <cstdint>
+#include "cpu/register.h"
 
-struct Register;
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
 
 // Root of every exception Velmo raises. Thrown by value, caught by reference.
 class Throwable {
@@ -10,36 +14,48 @@ public:
     virtual ~Throwable() = default;
 };
 
-// CPU faults. They carry the faulting thread's live register block (not owned, may be null).
+// CPU faults. A fault is a value: it carries a copy of the faulting thread's registers and
+// their text, so it can be reported after the thread that raised it is gone.
 class TavikoException : public Throwable {
 public:
     TavikoException() = default;
-    explicit TavikoException(Register* registers) : registers(registers) {}
+    explicit TavikoException(const Register& registers) { setRegisters(registers); }
 
-    // Register text of the fault in the shared buffer; each call overwrites it.
-    const char* getRegisterString() const;
-    // The same text written into out (at least Register::textSize bytes).
+    // The register text of the fault report, or "unknown register value".
+    const char* getRegisterString() const { return text.data(); }
+    // The same text copied into out (at least Register::textSize bytes).
     void getRegisterString(char* out) const;
 
-    Register* getRegisters() const { return registers; }
-
-protected:
-    Register* registers = nullptr;
+    // The registers at the fault, or null when none were attached.
+    const Register* getRegisters() const { return registers ? &*registers : nullptr; }
+    // Attaches (a copy of) the registers, replacing any attached before.
+    void setRegisters(const Register& registers);
 
 private:
-    static char regsString[256];
+    static constexpr std::array<char, Register::textSize> unknownText() {
+        constexpr char unknown[] = "unknown register value";
+        std::array<char, Register::textSize> t{};
+        for (std::size_t i = 0; i < sizeof unknown; ++i) {
+            t[i] = unknown[i];
+        }
+        return t;
+    }
+
+    std::optional<Register> registers;
+    std::array<char, Register::textSize> text = unknownText();
 };
 
 class UndefinedInstructionException : public TavikoException {
 public:
-    explicit UndefinedInstructionException(Register* registers) : TavikoException(registers) {}
+    explicit UndefinedInstructionException(const Register& registers)
+        : TavikoException(registers) {}
 };
 
 class OddAccessException : public TavikoException {
 public:
     explicit OddAccessException(unsigned long effectiveAddress)
         : effectiveAddress(static_cast<uint32_t>(effectiveAddress)) {}
-    OddAccessException(Register* registers, unsigned long effectiveAddress)
+    OddAccessException(const Register& registers, unsigned long effectiveAddress)
         : TavikoException(registers), effectiveAddress(static_cast<uint32_t>(effectiveAddress)) {}
 
     unsigned long getEffectiveAddress() const { return effectiveAddress; }
@@ -50,10 +66,24 @@ private:
 
 class MemoryBoundaryException : public TavikoException {};
 
-// Load errors, turned into a message by the front end.
-class ExfFileException : public Throwable {};
-class ExfFileInvalidException : public ExfFileException {};
-class ExfFileNotFoundException : public ExfFileException {};
+// Load errors, turned into a message by the front end; the reason says what was wrong.
+class ExfFileException : public Throwable {
+public:
+    ExfFileException() = default;
+    explicit ExfFileException(std::string reason) : reason(std::move(reason)) {}
+    const std::string& getReason() const { return reason; }
+
+private:
+    std::string reason;
+};
+class ExfFileInvalidException : public ExfFileException {
+public:
+    using ExfFileException::ExfFileException;
+};
+class ExfFileNotFoundException : public ExfFileException {
+public:
+    using ExfFileException::ExfFileException;
+};
 class AssociatedFileException : public Throwable {};
 class AssociatedFileNotInVirtualDirectoryException : public AssociatedFileException {};
 

@@ -1,18 +1,25 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
-// Device RAM: one static array behind every accessor. It has no instances.
+// Device RAM of one machine: zeroed when the machine is made, never cleared as a whole.
 class Memory {
 public:
-    Memory() = delete;
-
     static constexpr unsigned long size = 0x120000;
+
+    Memory();
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
 
     // Host pointer to device RAM byte address; MemoryBoundaryException at or above size.
     // The caller stays inside the array.
-    static unsigned char* getMemoryPointer(unsigned long address);
+    unsigned char* getMemoryPointer(unsigned long address);
+    const unsigned char* getMemoryPointer(unsigned long address) const;
 
-    // Zero at process start, never cleared as a whole.
-    static unsigned char main_memory[size];
+    unsigned char* data() { return main_memory.get(); }
+    const unsigned char* data() const { return main_memory.get(); }
+
+private:
+    std::unique_ptr<unsigned char[]> main_memory;
 };

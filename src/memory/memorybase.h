@@ -2,11 +2,13 @@
 
 #include "memory/memory.h"
 
+#include "main/throwable.h"
+
 // Little-endian accessor over one byte array of known size. Bytes at or beyond the end read
 // as 0 and are dropped on writes, also when a multi-byte access straddles the end.
 class MemoryBase {
 public:
-    explicit MemoryBase(unsigned char* memory, unsigned long size = Memory::size)
+    MemoryBase(unsigned char* memory, unsigned long size)
         : memory(memory), size(size), writeSize(size) {}
     // Read-only array: every write is dropped.
     MemoryBase(const unsigned char* memory, unsigned long size)
@@ -14,6 +16,10 @@ public:
 
     bool isAddressOver(unsigned long address) const { return address >= size; }
     unsigned long getSize() const { return size; }
+
+    // Host pointer to byte address of the array (no offset), with the number of bytes from
+    // there to its end; MemoryBoundaryException at or beyond the end. Writable arrays only.
+    unsigned char* getArrayPointer(unsigned long address, unsigned long* available) const;
 
     unsigned long readMemory8(unsigned long address) const {
         return load<1>(memory, size, address);
@@ -78,3 +84,12 @@ protected:
     unsigned long size;
     unsigned long writeSize; // size, or 0 over a read-only array
 };
+
+inline unsigned char* MemoryBase::getArrayPointer(unsigned long address,
+                                                  unsigned long* available) const {
+    if (address >= writeSize) {
+        throw MemoryBoundaryException();
+    }
+    *available = writeSize - address;
+    return memory + address;
+}

@@ -1,14 +1,14 @@
 #include "memory/memorycpu.h"
 
 #include "main/throwable.h"
-#include "option/option.h"
 
-MemoryForCpu::MemoryForCpu(std::unique_ptr<MemoryOverlay> port,
+MemoryForCpu::MemoryForCpu(Memory& ram, std::unique_ptr<MemoryOverlay> port,
                            std::unique_ptr<MemoryOverlay> internalFont,
-                           std::unique_ptr<MemoryOverlay> romMmp)
-    : MemoryBase(Memory::main_memory), port(std::move(port)), internalFont(std::move(internalFont)),
-      romMmp(std::move(romMmp)), portClaim(this->port.get()), fontClaim(this->internalFont.get()),
-      romClaim(this->romMmp.get()), warnOddAccess(option->get_warn_odd_access()) {}
+                           std::unique_ptr<MemoryOverlay> romMmp, bool warnOddAccess)
+    : MemoryBase(ram.data(), Memory::size), port(std::move(port)),
+      internalFont(std::move(internalFont)), romMmp(std::move(romMmp)), portClaim(this->port.get()),
+      fontClaim(this->internalFont.get()), romClaim(this->romMmp.get()),
+      warnOddAccess(warnOddAccess) {}
 
 MemoryForCpu::~MemoryForCpu() {
     port.reset();

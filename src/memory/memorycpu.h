@@ -12,9 +12,11 @@
 // call; an overlay is called only for an address inside its claimed range.
 class MemoryForCpu : public MemoryBase {
 public:
-    // Any overlay may be null (absent). Owned; destroyed in the order port, font, ROM.
-    MemoryForCpu(std::unique_ptr<MemoryOverlay> port, std::unique_ptr<MemoryOverlay> internalFont,
-                 std::unique_ptr<MemoryOverlay> romMmp);
+    // Over the machine's device RAM. Any overlay may be null (absent). Owned; destroyed in the
+    // order port, font, ROM. warnOddAccess: 16/24-bit accesses to odd addresses fault.
+    MemoryForCpu(Memory& ram, std::unique_ptr<MemoryOverlay> port,
+                 std::unique_ptr<MemoryOverlay> internalFont, std::unique_ptr<MemoryOverlay> romMmp,
+                 bool warnOddAccess = false);
     ~MemoryForCpu();
     MemoryForCpu(const MemoryForCpu&) = delete;
     MemoryForCpu& operator=(const MemoryForCpu&) = delete;
@@ -60,14 +62,14 @@ public:
             throwOddAccess(address);
         }
     }
-    // Read from the option store once at construction; the store does not change while a
-    // program runs.
     bool getWarnOddAccess() const { return warnOddAccess; }
     void setWarnOddAccess(bool on) { warnOddAccess = on; }
 
     MemoryOverlay* getPort() const { return port.get(); }
     MemoryOverlay* getInternalFont() const { return internalFont.get(); }
     MemoryOverlay* getRomMmp() const { return romMmp.get(); }
+    // The device RAM behind the view, for the interpreter's direct window.
+    unsigned char* getRam() const { return memory; }
 
 private:
     // Claimed range copied out of an overlay; empty when the overlay is absent.
@@ -82,11 +84,11 @@ private:
         bool contains(unsigned long address) const { return address - begin < size; }
     };
 
-    template <int N> static unsigned long ram(unsigned long address) {
-        return load<N>(Memory::main_memory, Memory::size, address);
+    template <int N> unsigned long ram(unsigned long address) const {
+        return load<N>(memory, Memory::size, address);
     }
-    template <int N> static void ram(unsigned long address, unsigned long value) {
-        store<N>(Memory::main_memory, Memory::size, address, value);
+    template <int N> void ram(unsigned long address, unsigned long value) {
+        store<N>(memory, Memory::size, address, value);
     }
     bool claimed(unsigned long address) const;
     unsigned long raw8(unsigned long address);

@@ -9,9 +9,9 @@
 class MemoryForInside : public MemoryBase {
 public:
     // Device RAM at absolute device addresses.
-    MemoryForInside();
+    explicit MemoryForInside(Memory& ram);
     // Device RAM seen from offset: a window onto a parameter block or a register image.
-    explicit MemoryForInside(unsigned long offset);
+    MemoryForInside(Memory& ram, unsigned long offset);
     // A host array of size bytes, offset 0 (ROM images, glyph buffer).
     MemoryForInside(unsigned char* array, unsigned long size);
     // A read-only host array: writes are dropped.

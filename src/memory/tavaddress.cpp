@@ -1,5 +1,5 @@
 #include "memory/tavaddress.h"
 
-TavAddress::TavAddress() : memory(std::make_unique<MemoryForInside>()) {}
+TavAddress::TavAddress(Memory& ram) : ram(ram), memory(std::make_unique<MemoryForInside>(ram)) {}
 
 TavAddress::~TavAddress() = default;

@@ -6,18 +6,7 @@
 
 #include <cassert>
 #include <cstdio>
-
-namespace {
-
-Option* defaultOption() {
-    static Option defaults;
-    return &defaults;
-}
-
-} // namespace
-
-// Until the machine installs its loaded store, readers see the defaults.
-Option* option = defaultOption();
+#include <cstring>
 
 Option::Option()
     : warnOddAccess(std::make_unique<OptionBool>("Common.Misc.WarnOddAccess", false)),
@@ -88,6 +77,20 @@ void Option::syncToOptionList() {
     for (const OptionItem* item : items) {
         optionList.setOptionValue(item->getKeyString(), item->getValueString().c_str());
     }
+}
+
+Option::OverrideResult Option::overrideValue(const char* key, const char* value) {
+    assert(key && value && "option/option");
+    for (OptionItem* item : items) {
+        if (std::strcmp(item->getKeyString(), key) != 0) {
+            continue;
+        }
+        const bool parsed = item->setValueString(value);
+        optionList.addOption(key, value);
+        optionList.setOptionValue(key, value);
+        return parsed ? OverrideResult::Set : OverrideResult::BadValue;
+    }
+    return OverrideResult::UnknownKey;
 }
 
 bool Option::get_warn_odd_access() const {

@@ -19,22 +19,20 @@ private:
 
 class CpuConstruction : public ::testing::Test {
 protected:
-    void SetUp() override { std::memset(Memory::main_memory, 0, Memory::size); }
-    void TearDown() override { std::memset(Memory::main_memory, 0, Memory::size); }
-
-    MemoryForCpu memory{nullptr, nullptr, nullptr};
+    Memory ram;
+    MemoryForCpu memory{ram, nullptr, nullptr, nullptr};
 };
 
 TEST_F(CpuConstruction, StartAddressIsTheFirstReturnAddress) {
     memory.setWarnOddAccess(true);
-    Memory::main_memory[0x7FFF] = 0xEE;
+    ram.data()[0x7FFF] = 0xEE;
     bool destroyed = false;
     {
         Cpu cpu(0x123456, 0x8000, std::make_unique<DestructionProbe>(&destroyed), &memory);
         EXPECT_EQ(cpu.registers.pc, 0x123456u);
         EXPECT_EQ(cpu.registers.a3, 0x7FFCu);
         EXPECT_EQ(memory.read24(0x7FFC), 0x123456u);
-        EXPECT_EQ(Memory::main_memory[0x7FFF], 0xEE); // the slot's fourth byte is not written
+        EXPECT_EQ(ram.data()[0x7FFF], 0xEE); // the slot's fourth byte is not written
         for (uint32_t r : {cpu.registers.d0, cpu.registers.d1, cpu.registers.d2, cpu.registers.d3,
                            cpu.registers.a0, cpu.registers.a1, cpu.registers.a2}) {
             EXPECT_EQ(r, 0u);

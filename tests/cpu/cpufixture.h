@@ -47,14 +47,13 @@ protected:
     static constexpr uint32_t org = 0x8000;
 
     void SetUp() override {
-        std::memset(Memory::main_memory, 0, Memory::size);
-        Cpu::resetCpuTimer();
+        current = device.data();
+        std::memset(device.data(), 0, Memory::size); // tests call SetUp() again between cases
+        timer = CpuTimer{};
         log = RecordingInterruption::Log{};
         cpu = std::make_unique<Cpu>(org, 0x7000, std::make_unique<RecordingInterruption>(&log),
-                                    &memory);
-        cpu->setEnableCpuTimer(false);
+                                    &memory, &timer);
     }
-    void TearDown() override { std::memset(Memory::main_memory, 0, Memory::size); }
 
     // Assembles source at `at` into device RAM; returns its size.
     std::size_t load(const std::string& source, uint32_t at = org) {
@@ -63,7 +62,7 @@ protected:
         EXPECT_TRUE(ok) << source << (as.errors().empty() ? "" : "\n" + as.errors()[0]);
         const std::size_t size = as.image().size();
         EXPECT_LE(at + size, Memory::size) << "the snippet runs past device RAM";
-        std::memcpy(Memory::main_memory + at, as.image().data(),
+        std::memcpy(ram() + at, as.image().data(),
                     at < Memory::size ? std::min(size, Memory::size - at) : 0);
         return size;
     }
@@ -100,11 +99,9 @@ protected:
             }
         } catch (const TavikoException& e) {
             o.faulted = true;
-            EXPECT_EQ(e.getRegisters(), &cpu->registers);
+            EXPECT_STREQ(e.getRegisterString(), registerText(cpu->registers).c_str());
         }
-        char text[Register::textSize];
-        cpu->registers.toString(text);
-        o.registers = text;
+        o.registers = registerText(cpu->registers);
         o.psw = cpu->registers.psw;
         o.mdr = cpu->registers.mdr;
         o.cycles = cpu->cycles;
@@ -122,7 +119,15 @@ protected:
         EXPECT_TRUE(a.memory == b.memory);
     }
 
-    static unsigned char* ram() { return Memory::main_memory; }
+public:
+    static std::string registerText(const Register& r) {
+        char text[Register::textSize];
+        r.toString(text);
+        return text;
+    }
+
+    // The running test's device RAM: the case tables' lambdas reach it without a capture.
+    static unsigned char* ram() { return current; }
     static uint32_t ram24(uint32_t a) {
         return ram()[a] | ram()[a + 1] << 8 | static_cast<uint32_t>(ram()[a + 2]) << 16;
     }
@@ -132,7 +137,11 @@ protected:
         ram()[a + 2] = static_cast<uint8_t>(v >> 16);
     }
 
-    MemoryForCpu memory{nullptr, nullptr, nullptr};
+protected:
+    static inline unsigned char* current = nullptr;
+    Memory device; // this test's own device RAM
+    MemoryForCpu memory{device, nullptr, nullptr, nullptr};
+    CpuTimer timer; // off until a test turns it on
     RecordingInterruption::Log log;
     std::unique_ptr<Cpu> cpu;
 };

@@ -44,7 +44,7 @@ protected:
 };
 
 uint32_t mem16(uint32_t a) {
-    return Memory::main_memory[a] | Memory::main_memory[a + 1] << 8;
+    return CpuFixture::ram()[a] | CpuFixture::ram()[a + 1] << 8;
 }
 
 TEST_F(Instructions, FirstByteTable) {

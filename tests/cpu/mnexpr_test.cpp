@@ -44,8 +44,7 @@ class Arithmetic : public ::testing::Test {
 protected:
     static constexpr unsigned long byteAddress = 0x4321;
 
-    void SetUp() override { std::memset(Memory::main_memory, 0, Memory::size); }
-    void TearDown() override { std::memset(Memory::main_memory, 0, Memory::size); }
+    unsigned char* ram() { return device.data(); }
 
     // For bset and bclr, a is the mask, b the byte in memory and the result the byte after.
     uint32_t run(Op op, uint32_t a, uint32_t b) {
@@ -86,14 +85,15 @@ protected:
             return cpu.ext(a);
         case Op::Bset:
         case Op::Bclr:
-            Memory::main_memory[byteAddress] = static_cast<unsigned char>(b);
+            ram()[byteAddress] = static_cast<unsigned char>(b);
             op == Op::Bset ? cpu.bset(a, byteAddress) : cpu.bclr(a, byteAddress);
-            return Memory::main_memory[byteAddress];
+            return ram()[byteAddress];
         }
         return 0;
     }
 
-    MemoryForCpu memory{nullptr, nullptr, nullptr};
+    Memory device;
+    MemoryForCpu memory{device, nullptr, nullptr, nullptr};
     Cpu cpu{0x10000, 0x8000, nullptr, &memory};
 };
 

@@ -26,7 +26,7 @@ TEST_F(Traps, UndefinedInstructions) {
             cpu->emulate();
             ADD_FAILURE() << "no fault for 0x" << std::hex << int(u.bytes[0]);
         } catch (const UndefinedInstructionException& e) {
-            EXPECT_EQ(e.getRegisters(), &cpu->registers);
+            EXPECT_STREQ(e.getRegisterString(), registerText(cpu->registers).c_str());
         }
         EXPECT_EQ(cpu->cycles, -1);
         EXPECT_EQ(cpu->registers.pc, u.pc);
@@ -42,7 +42,7 @@ TEST_F(Traps, OddAccessCarriesTheRegisters) {
         step();
         FAIL() << "no fault";
     } catch (const OddAccessException& e) {
-        EXPECT_EQ(e.getRegisters(), &cpu->registers);
+        EXPECT_STREQ(e.getRegisterString(), registerText(cpu->registers).c_str());
         EXPECT_EQ(e.getEffectiveAddress(), 0x2001u);
     }
     EXPECT_EQ(ram()[0x2001], 0); // nothing written
@@ -369,7 +369,7 @@ TEST_F(Run, FaultsCarryTheRegisters) {
         cpu->run();
         FAIL() << "no fault";
     } catch (const OddAccessException& e) {
-        EXPECT_EQ(e.getRegisters(), &cpu->registers);
+        EXPECT_STREQ(e.getRegisterString(), registerText(cpu->registers).c_str());
     }
     EXPECT_EQ(cpu->getInstructionCount(), 2u); // the faulting one counts as started
 
@@ -509,7 +509,7 @@ private:
 // Instructions reach the ports and the font area through the memory view, next to RAM.
 TEST_F(Traps, OverlaysAnswerInsteadOfRam) {
     std::vector<unsigned long> writes;
-    MemoryForCpu view(std::make_unique<ProbeOverlay>(0x10, 0x18, &writes),
+    MemoryForCpu view(device, std::make_unique<ProbeOverlay>(0x10, 0x18, &writes),
                       std::make_unique<ProbeOverlay>(0x200000, 0x234000, &writes), nullptr);
     // One instruction at a time, and in a run that stops at the nop after them.
     for (const bool stepping : {true, false}) {

@@ -1,9 +1,9 @@
 // A device program must never reach a host file outside the virtual root.
 #include "directory/directoryconverter.h"
 #include "directory/tavikodirectory.h"
-#include "support/tempdir.h"
 #include "directory/unixdirectory.h"
 #include "main/throwable.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -119,9 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"AbsoluteChain", deep, "\\..\\..\\etc", "/etc"},
         Hostile{"DriveChain", "\\", "b:\\..\\..", ""},
         Hostile{"DriveChainFromDeep", deep, "b:\\..\\..\\outside\\secret", "/outside/secret"},
-        Hostile{"OtherDrive", "\\", "c:\\..\\..\\etc", "/etc"},
-        Hostile{"OtherDriveZ", deep, "z:\\..\\x", "/x"}, Hostile{"BareOtherDrive", deep, "a:", ""},
+        Hostile{"OtherDrive", "\\", "c:\\..\\..\\etc", refused},
+        Hostile{"OtherDriveZ", deep, "z:\\..\\x", refused},
+        Hostile{"BareOtherDrive", deep, "a:", refused},
+        Hostile{"ColonAfterByte", deep, "\xFF:", refused},
+        Hostile{"OtherDriveRelative", deep, "c:x", refused},
+        Hostile{"UpperCaseDrive", deep, "B:\\x", "/x"}, Hostile{"BareDrive", deep, "b:", ""},
         Hostile{"DriveWithoutBackslash", "\\", "b:..\\..", ""},
+        Hostile{"DriveRelative", deep, "b:x", "/deep/er/est/x"},
+        Hostile{"LeadByteThenDelimiterIsOneName", "\\", "a\x81\\x", "/a\x81\\x"},
+        Hostile{"LeadByteNameThenUp", "\\", "a\x81\\..\\..", ""},
         Hostile{"LeadingBackslash", deep, "\\", ""},
         Hostile{"DoubledDelimiters", "\\", "\\\\..\\\\..\\\\x\\\\", "/x"},
         Hostile{"TrailingDelimiters", deep, "..\\\\..\\\\", "/deep"},

@@ -76,7 +76,7 @@ TEST(MarloIni, FirstDefinitionWinsWhateverTheCase) {
     TempDir dir;
     MarloIni ini;
     ini.load(dir.write("velmo.ini", "# viewers\n*.TXT b:\\first.exf\n*.txt b:\\second.exf\n"
-                                   "*.bmp b:\\paint.exf\n")
+                                    "*.bmp b:\\paint.exf\n")
                  .c_str());
     EXPECT_STREQ(ini.getExecutableFileNameByExt("txt"), "b:\\first.exf");
     EXPECT_STREQ(ini.getExecutableFileNameByExt("BMP"), "b:\\paint.exf");

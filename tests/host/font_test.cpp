@@ -340,7 +340,7 @@ TEST(FontFiles, AFontconfigAliasNamedLcfontIsPreferred) {
             << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
                "<fontconfig>\n  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
                "  <alias binding=\"same\"><family>lcfont</family>"
-               "<prefer><family>IPAMincho</family></prefer></alias>\n</fontconfig>\n";
+               "<prefer><family>IPAPGothic</family></prefer></alias>\n</fontconfig>\n";
     }
     const char* previous = std::getenv("FONTCONFIG_FILE");
     const std::string saved = previous != nullptr ? previous : "";
@@ -354,6 +354,7 @@ TEST(FontFiles, AFontconfigAliasNamedLcfontIsPreferred) {
     fs::remove_all(folder);
     ASSERT_FALSE(aliased.preferred.empty());
     const FtFontSet fonts(aliased);
-    EXPECT_STREQ(fonts.outline()->family_name, "IPAMincho");
+    // IPAPGothic comes with IPAGothic (fonts-ipafont-gothic): installed wherever Velmo builds.
+    EXPECT_STREQ(fonts.outline()->family_name, "IPAPGothic");
     EXPECT_TRUE(FontFiles::locate().preferred.empty()) << "no lcfont on this machine otherwise";
 }

@@ -8,6 +8,7 @@
 #include "lcd/cmlcdfuncaa.h"
 #include "lcd/cmlcdfuncdefault.h"
 #include "lcd/lcdmachine.h"
+#include "main/devicestate.h"
 #include "memory/internalfont.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +40,12 @@ public:
     explicit TestMachine(int expansion) : lcd(expansion) {}
     SDLcd* getSDLcd() const override { return const_cast<TestLcd*>(&lcd); }
     CMLcd* getCMLcd() const override { return nullptr; }
-    TavAddress* getSystemAddress() const override { return nullptr; }
+    TavAddress* getSystemAddress() const override { return device.getSystemAddress(); }
+    const Option& getOption() const override { return device.getOption(); }
 
 private:
     TestLcd lcd;
+    mutable DeviceState device;
 };
 
 // The font's rows for text, copied: cellHeight rows of width bytes.

@@ -14,19 +14,16 @@ namespace {
 
 class Display : public ::testing::Test {
 protected:
-    Display() {
-        machine.systemAddress = &map;
-        setOrigin(0, 0);
-    }
+    Display() { setOrigin(0, 0); }
 
     void setOrigin(int x, int y) {
         map.memory->write16(CMLcd::windowXAddress, static_cast<unsigned short>(x));
         map.memory->write16(CMLcd::windowYAddress, static_cast<unsigned short>(y));
     }
+    Option& options() { return machine.options(); }
 
-    ScopedOptions options;
-    TavAddress map;
     FakeMachine machine;
+    TavAddress& map = *machine.systemAddress;
 };
 
 } // namespace
@@ -53,8 +50,8 @@ TEST_F(Display, VariantsFollowTheOptions) {
                  {false, true, false, false},
                  {false, false, false, true}};
     for (const auto& c : cases) {
-        options->set_anti_alias(c.antiAlias);
-        options->set_after_image(c.afterImage);
+        options().set_anti_alias(c.antiAlias);
+        options().set_after_image(c.afterImage);
         CMLcd lcd(&machine);
         EXPECT_EQ(dynamic_cast<CMLcdFuncAa*>(lcd.getCMLcdFunc()) != nullptr, c.aa);
         EXPECT_EQ(dynamic_cast<CMLcdPixDefault_Noai*>(lcd.getCMLcdFunc()->getCMLcdPix()) != nullptr,
@@ -65,7 +62,7 @@ TEST_F(Display, VariantsFollowTheOptions) {
 TEST_F(Display, AfterImageTimeBelowOneBecomesEightWithAWarning) {
     for (int value : {0, -3}) {
         CapturedLog log(1);
-        options->set_ai_value(value);
+        options().set_ai_value(value);
         CMLcd lcd(&machine);
         const auto* pix = dynamic_cast<CMLcdPixDefault*>(lcd.getCMLcdFunc()->getCMLcdPix());
         ASSERT_NE(pix, nullptr);
@@ -74,7 +71,7 @@ TEST_F(Display, AfterImageTimeBelowOneBecomesEightWithAWarning) {
             << log.text();
     }
     CapturedLog quiet(1);
-    options->set_ai_value(3);
+    options().set_ai_value(3);
     CMLcd lcd(&machine);
     EXPECT_EQ(dynamic_cast<CMLcdPixDefault*>(lcd.getCMLcdFunc()->getCMLcdPix())->getAiValue(), 3);
     EXPECT_EQ(quiet.text(), "");
@@ -86,7 +83,7 @@ TEST_F(Display, ExpansionOutOfRangeIsClampedWithAWarning) {
     } cases[] = {{0, 1}, {-2, 1}, {1000, CMLcd::maxExpansion}, {3, 3}};
     for (const auto& c : cases) {
         CapturedLog log(1);
-        options->set_expansion(c.configured);
+        options().set_expansion(c.configured);
         CMLcd lcd(&machine);
         EXPECT_EQ(lcd.getExpansion(), c.used);
         EXPECT_EQ(lcd.getCMLcdFunc()->getCMLcdPix()->getExpansion(), c.used);
@@ -95,7 +92,7 @@ TEST_F(Display, ExpansionOutOfRangeIsClampedWithAWarning) {
 }
 
 TEST_F(Display, FrameUpdateShowsTheWindowAtTheDeviceOrigin) {
-    options->set_after_image(false);
+    options().set_after_image(false);
     CMLcd lcd(&machine);
     CMLcdFunc* func = lcd.getCMLcdFunc();
     func->setPoint(0, 0, 1, 0);
@@ -122,7 +119,7 @@ TEST_F(Display, FrameUpdateShowsTheWindowAtTheDeviceOrigin) {
 }
 
 TEST_F(Display, BlinkAdvancesOncePerFrameUpdate) {
-    options->set_after_image(false);
+    options().set_after_image(false);
     CMLcd lcd(&machine);
     lcd.getCMLcdFunc()->setPoint(1, 1, 1, 0);
     ASSERT_EQ(lcd.getBlinkMgr()->add(0, 0, 3, 3, 0x20), 0); // blank first
@@ -137,7 +134,7 @@ TEST_F(Display, BlinkAdvancesOncePerFrameUpdate) {
 }
 
 TEST_F(Display, SetExpansionTakesTheContentOver) {
-    options->set_after_image(false);
+    options().set_after_image(false);
     CMLcd lcd(&machine);
     lcd.getCMLcdFunc()->fillRect(0, 0, 3, 2, 0xFFFFFFFFUL, 0);
     lcd.setExpansion(3);

@@ -14,7 +14,6 @@ protected:
 
     std::string row(int y, int x0, int n) const { return dumpDots(func, x0, y, n, 1); }
 
-    LcdBlRvMgr statusTable;
     FakeLcd host;
     FakeMachine machine;
     CMLcdFuncDefault func{&machine, 2, true, 8};

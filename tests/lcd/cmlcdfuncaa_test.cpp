@@ -28,7 +28,6 @@ protected:
         return out;
     }
 
-    LcdBlRvMgr statusTable;
     FakeLcd host;
     FakeMachine machine;
     CMLcdFuncAa func{&machine, 2, true, 8};
@@ -207,7 +206,6 @@ private:
 } // namespace
 
 TEST(AaHost, BaseClassOffersNoAntiAliasedFontsSoTextFallsBackToDots) {
-    LcdBlRvMgr statusTable;
     PlainHost host;
     EXPECT_FALSE(host.hasFontAa());
     EXPECT_EQ(host.createSDLcdFontAa(6, 12, 0, 0, false), nullptr);

@@ -1,12 +1,17 @@
+#include "lcd/blrvtable.h"
 #include "lcd/cmlcdpixdefault.h"
 #include "lcd/cmlcdpixdefault_noai.h"
-#include "lcd/lcdblrvmgr.h"
-#include "lcd/reversemgr.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <vector>
+
+namespace {
+
+const BlRvTable noRegions; // every dot as drawn
+
+} // namespace
 
 TEST(CMLcdPix, SizesAndTablesFollowTheExpansion) {
     CMLcdPixDefault pix(2, 8);
@@ -69,14 +74,13 @@ TEST(CMLcdPix, PsetRealThresholdsTheDotAndKeepsTheNeighbours) {
 static std::vector<int> shownSequence(CMLcdPix& pix, int n) {
     std::vector<int> out;
     for (int i = 0; i < n; ++i) {
-        pix.updatePixel(0, 0, UpdatePart);
+        pix.updatePixel(0, 0, UpdatePart, noRegions);
         out.push_back(*pix.getPixelArray(0, 0));
     }
     return out;
 }
 
 TEST(CMLcdPix, AfterImageClimbsAndFallsByEighths) {
-    LcdBlRvMgr mgr;
     CMLcdPixDefault pix(2, 8);
     pix.pset(0, 0, 1);
     const std::vector<int> up = shownSequence(pix, 40);
@@ -94,7 +98,6 @@ TEST(CMLcdPix, AfterImageClimbsAndFallsByEighths) {
 }
 
 TEST(CMLcdPix, AfterImageTimeOneAndNoAfterImageCopyAtOnce) {
-    LcdBlRvMgr mgr;
     CMLcdPixDefault one(1, 1);
     CMLcdPixDefault_Noai none(1);
     for (CMLcdPix* pix : {static_cast<CMLcdPix*>(&one), static_cast<CMLcdPix*>(&none)}) {
@@ -106,7 +109,6 @@ TEST(CMLcdPix, AfterImageTimeOneAndNoAfterImageCopyAtOnce) {
 // The configured time is any int: a very long one barely moves the shown levels, as the
 // formula says, without overflowing while the table is filled.
 TEST(CMLcdPix, AfterImageTimeUpToTheLargestIntMovesByTheFormula) {
-    LcdBlRvMgr mgr;
     const struct {
         int aiValue;
         std::vector<int> up; // shown levels of a dot switched on
@@ -119,7 +121,6 @@ TEST(CMLcdPix, AfterImageTimeUpToTheLargestIntMovesByTheFormula) {
 }
 
 TEST(CMLcdPix, StatusDecidesTheGoal) {
-    ReverseMgr mgr;
     struct Case {
         BlinkReversePixelValue status;
         int drawn;
@@ -127,64 +128,61 @@ TEST(CMLcdPix, StatusDecidesTheGoal) {
     } cases[] = {
         {PixelOn, 200, 200}, {PixelOff, 200, 0}, {PixelInvert, 200, 55}, {PixelInvert, 0, 255}};
     for (const Case& c : cases) {
-        BlinkReversePixelValue value = c.status;
+        BlRvTable regions;
+        regions.fill(1, 1, 1, 1, 5);
+        regions.setValue(5, c.status);
         CMLcdPixDefault_Noai pix(2);
         pix.psetReal(2, 2, c.drawn);
-        LcdBlRvMgr::pixel_status[1 * 320 + 1] = &value;
-        pix.updatePixel(0, 0, UpdatePart);
+        pix.updatePixel(0, 0, UpdatePart, regions);
         EXPECT_EQ(pix.getPixelArray(0, 0)[2 * 640 + 2], c.settles) << c.status;
-        LcdBlRvMgr::pixel_status[1 * 320 + 1] = nullptr;
     }
 }
 
 TEST(CMLcdPix, UpdateRegionsAreWindowRelative) {
-    LcdBlRvMgr mgr;
     CMLcdPixDefault_Noai pix(2);
     pix.pset(218, 176, 1);
     pix.pset(319, 239, 1);
-    pix.updatePixel(218, 176, UpdatePart);
+    pix.updatePixel(218, 176, UpdatePart, noRegions);
     EXPECT_EQ(*pix.getPixelArray(0, 0), 255);
     EXPECT_EQ(*pix.getPixelArray(203, 127), 255);
     EXPECT_EQ(*pix.getPixelArray(204, 128), 0); // outside the part region: untouched
-    pix.updatePixel(0, 0, UpdateAll);
+    pix.updatePixel(0, 0, UpdateAll, noRegions);
     EXPECT_EQ(*pix.getPixelArray(436, 352), 255);
     EXPECT_EQ(*pix.getPixelArray(639, 479), 255);
     EXPECT_EQ(*pix.getPixelArray(0, 0), 0);
 }
 
 TEST(CMLcdPix, WindowPastTheScreenShowsOffThere) {
-    LcdBlRvMgr mgr;
     CMLcdPixDefault_Noai pix(2);
     for (int y = 0; y < 240; ++y) {
         for (int x = 0; x < 320; ++x) {
             pix.pset(x, y, 1);
         }
     }
-    pix.updatePixel(0, 0, UpdatePart);
+    pix.updatePixel(0, 0, UpdatePart, noRegions);
     ASSERT_EQ(*pix.getPixelArray(203, 127), 255);
     // Dots 300..401 x 200..263: the first 20 columns and 40 rows lie on the screen.
-    pix.updatePixel(300, 200, UpdatePart);
+    pix.updatePixel(300, 200, UpdatePart, noRegions);
     EXPECT_EQ(*pix.getPixelArray(39, 79), 255);
     EXPECT_EQ(*pix.getPixelArray(40, 79), 0);
     EXPECT_EQ(*pix.getPixelArray(39, 80), 0);
     EXPECT_EQ(*pix.getPixelArray(203, 127), 0);
     // Origins far off in every direction read nothing outside the planes.
     for (auto [x, y] : {std::pair{-32768, -32768}, {32767, 32767}, {-50, 10}, {10, -30}}) {
-        pix.updatePixel(x, y, UpdatePart);
+        pix.updatePixel(x, y, UpdatePart, noRegions);
     }
     EXPECT_EQ(*pix.getPixelArray(0, 59), 0); // last origin (10, -30): real row -1
     EXPECT_EQ(*pix.getPixelArray(0, 60), 255);
-    pix.updatePixel(-50, 10, UpdatePart);
+    pix.updatePixel(-50, 10, UpdatePart, noRegions);
     EXPECT_EQ(*pix.getPixelArray(99, 0), 0);
     EXPECT_EQ(*pix.getPixelArray(100, 0), 255);
 }
 
 TEST(CMLcdPix, TakeoverSameExpansionCopiesLevelsAndClearsShown) {
-    LcdBlRvMgr mgr;
     CMLcdPixDefault old(2, 8);
     old.psetReal(10, 10, 150);
     old.pset(100, 100, 1);
-    old.updatePixel(0, 0, UpdatePart);
+    old.updatePixel(0, 0, UpdatePart, noRegions);
     CMLcdPixDefault fresh(2, 8);
     fresh.setPreviousPix(&old);
     EXPECT_EQ(fresh.pgetReal(10, 10), 150);
@@ -202,7 +200,6 @@ TEST(CMLcdPix, TakeoverSameExpansionCopiesLevelsAndClearsShown) {
 }
 
 TEST(CMLcdPix, TakeoverEnlargingInterpolates) {
-    LcdBlRvMgr mgr;
     CMLcdPixDefault old(1, 8);
     old.pset(0, 0, 1);
     old.pset(319, 239, 1);
@@ -222,7 +219,6 @@ TEST(CMLcdPix, TakeoverEnlargingInterpolates) {
 }
 
 TEST(CMLcdPix, TakeoverShrinkingAverages) {
-    LcdBlRvMgr mgr;
     CMLcdPixDefault old(2, 8);
     old.psetReal(0, 0, 200);
     old.psetReal(1, 0, 100);

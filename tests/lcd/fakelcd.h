@@ -6,6 +6,9 @@
 #include "lcd/cmlcdfunc.h"
 #include "lcd/lcdmachine.h"
 #include "lcd/sdlcd.h"
+#include "main/devicestate.h"
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -102,15 +105,21 @@ public:
     std::vector<FontRequest> requests;
 };
 
+// A machine of its own device state (RAM, settings): tests side by side share nothing.
 class FakeMachine : public LcdMachine {
 public:
     SDLcd* getSDLcd() const override { return sdlcd; }
     CMLcd* getCMLcd() const override { return cmlcd; }
     TavAddress* getSystemAddress() const override { return systemAddress; }
+    const Option& getOption() const override { return device->getOption(); }
 
+    Option& options() { return device->getOption(); }
+    Memory& ram() { return device->getMemory(); }
+
+    std::unique_ptr<DeviceState> device = std::make_unique<DeviceState>();
     SDLcd* sdlcd = nullptr;
     CMLcd* cmlcd = nullptr;
-    TavAddress* systemAddress = nullptr;
+    TavAddress* systemAddress = device->getSystemAddress();
 };
 
 // The 102 x 64 dots from (x0, y0) as 64 lines of '#' (on) and '.' (off).

@@ -66,15 +66,14 @@ struct Result {
 class LcdServices : public ::testing::Test {
 protected:
     LcdServices() {
-        options->set_anti_alias(false);
-        options->set_after_image(false);
+        options().set_anti_alias(false);
+        options().set_after_image(false);
         machine.sdlcd = &host;
-        machine.systemAddress = &map;
         lcd = std::make_unique<CMLcd>(&machine);
         machine.cmlcd = lcd.get();
         intr = std::make_unique<LcdIntr>(&machine);
-        std::memset(Memory::main_memory + blockAddress, 0, 0x20000);
-        std::memset(Memory::main_memory + Memory::size - 0x100, 0, 0x100);
+        std::memset(ram() + blockAddress, 0, 0x20000);
+        std::memset(ram() + Memory::size - 0x100, 0, 0x100);
         map.memory->write32(CMLcd::windowXAddress, 0);
     }
 
@@ -96,11 +95,12 @@ protected:
     CMLcdFunc& func() const { return *lcd->getCMLcdFunc(); }
     std::string dots(int x, int y, int w, int h) const { return dumpDots(func(), x, y, w, h); }
     bool blank() const { return dots(0, 0, 320, 240).find('#') == std::string::npos; }
+    Option& options() { return machine.options(); }
+    unsigned char* ram() { return machine.ram().data(); }
 
-    ScopedOptions options;
-    TavAddress map;
     FakeLcd host;
     FakeMachine machine;
+    TavAddress& map = *machine.systemAddress;
     std::unique_ptr<CMLcd> lcd;
     std::unique_ptr<LcdIntr> intr;
     Register reg;
@@ -116,7 +116,7 @@ TEST_F(LcdServices, EveryNumberIsServedOrWarned) {
                                      21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 60, 61,
                                      62, 63, 65, 66, 67, 68, 69, 70, 71, 73, 74, 161};
     for (int n = 0; n <= 300; ++n) {
-        std::memset(Memory::main_memory + blockAddress, 0, 64);
+        std::memset(ram() + blockAddress, 0, 64);
         Block block(n);
         block.u24(6, dataAddress).u24(10, dataAddress); // any address a function reads is RAM
         CapturedLog log(-1);
@@ -178,11 +178,11 @@ TEST_F(LcdServices, PlaceAcceptsOnlyOriginsOnTheScreen) {
 TEST_F(LcdServices, RegionServices) {
     EXPECT_EQ(call(Block(8).rect(0, 0, 5, 5)), zero);
     EXPECT_EQ(call(Block(8).rect(10, 0, 15, 5)), (Result{1, 0}));
-    EXPECT_EQ(LcdBlRvMgr::getPixelStatus(12, 3), PixelInvert);
+    EXPECT_EQ(lcd->getBlRvTable().getPixelStatus(12, 3), PixelInvert);
     EXPECT_EQ(call(Block(10).u16(2, 1)), zero);
     EXPECT_EQ(call(Block(9).u16(2, 1)), zero);
     EXPECT_EQ(call(Block(11).u16(2, 1)), zero);
-    EXPECT_EQ(LcdBlRvMgr::getPixelStatus(12, 3), PixelOn);
+    EXPECT_EQ(lcd->getBlRvTable().getPixelStatus(12, 3), PixelOn);
     for (int n : {9, 10, 11}) {
         EXPECT_EQ(call(Block(n).u16(2, 1)), minusOne) << n;
     }
@@ -203,7 +203,7 @@ TEST_F(LcdServices, RegionServices) {
 TEST_F(LcdServices, BlinkTakesTheAttributeByte) {
     call(Block(13).rect(0, 0, 3, 3).u8(10, 0x20)); // blank by blanking at once
     lcd->updatePixel();
-    EXPECT_EQ(LcdBlRvMgr::getPixelStatus(1, 1), PixelOff);
+    EXPECT_EQ(lcd->getBlRvTable().getPixelStatus(1, 1), PixelOff);
 }
 
 TEST_F(LcdServices, TextInTheFourModes) {
@@ -248,32 +248,32 @@ TEST_F(LcdServices, FontSizesAndFlags) {
 TEST_F(LcdServices, ScosiiConversionAndFontLimit) {
     putBytes(dataAddress, {';', '<', '=', '>', '?', '@', 0, ';'});
     EXPECT_EQ(call(Block(20).u24(6, dataAddress).u16(10, 61)), (Result{1, 0}));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(Memory::main_memory + dataAddress)), "-AMP @");
-    EXPECT_EQ(Memory::main_memory[dataAddress + 7], ';'); // after the NUL: untouched
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(ram() + dataAddress)), "-AMP @");
+    EXPECT_EQ(ram()[dataAddress + 7], ';'); // after the NUL: untouched
     EXPECT_TRUE(host.requests.empty());
     EXPECT_TRUE(blank());
     // Font 7 is no SCOSII font; 62 is above the limit without conversion.
     putBytes(dataAddress, {';', 0});
     call(Block(20).u24(6, dataAddress).u16(10, 7));
-    EXPECT_EQ(Memory::main_memory[dataAddress], ';');
+    EXPECT_EQ(ram()[dataAddress], ';');
     EXPECT_EQ(call(Block(20).u24(6, dataAddress).u16(10, 62)), (Result{1, 0}));
-    EXPECT_EQ(Memory::main_memory[dataAddress], ';');
+    EXPECT_EQ(ram()[dataAddress], ';');
     call(Block(20).u24(6, dataAddress).u16(10, 8));
-    EXPECT_EQ(Memory::main_memory[dataAddress], '-');
+    EXPECT_EQ(ram()[dataAddress], '-');
     // Font 13: converted, cell 0 x 0, nothing drawn.
     func().clearRect(0, 0, 319, 239);
     putBytes(dataAddress, {'?', 'A', 0});
     EXPECT_EQ(call(Block(20).u24(6, dataAddress).u16(10, 13)), zero);
-    EXPECT_EQ(Memory::main_memory[dataAddress], ' ');
+    EXPECT_EQ(ram()[dataAddress], ' ');
     EXPECT_TRUE(blank());
 }
 
 TEST_F(LcdServices, CharacterSetFlag) {
     putBytes(dataAddress, {'A', 0});
-    options->set_useIso8859_1(true);
+    options().set_useIso8859_1(true);
     call(Block(20).u24(6, dataAddress));
     call(Block(161).u24(6, dataAddress).u16(16, 0));
-    options->set_useIso8859_1(false);
+    options().set_useIso8859_1(false);
     call(Block(161).u24(6, dataAddress).u16(16, 1));
     EXPECT_EQ(call(Block(161).u24(6, dataAddress).u16(10, 61)), (Result{1, 0}));
     ASSERT_EQ(host.requests.size(), 3u);
@@ -289,7 +289,7 @@ TEST_F(LcdServices, TextAtTheEndOfDeviceRam) {
     EXPECT_EQ(dots(0, 0, 6, 2), "##....\n...##.\n"); // "AB" in the 3 x 5 cells of font 8
     putBytes(Memory::size - 1, {';'});
     call(Block(20).u24(6, Memory::size - 1).u16(10, 61));
-    EXPECT_EQ(Memory::main_memory[Memory::size - 1], '-');
+    EXPECT_EQ(ram()[Memory::size - 1], '-');
     // Text at or above the end: the fault leaves the service, registers untouched.
     for (int n : {20, 161}) {
         reg.d0 = 0x1234;
@@ -316,7 +316,6 @@ TEST_F(LcdServices, OneCharacterGaijiOrText) {
     ASSERT_EQ(host.requests.size(), 1u);
     EXPECT_EQ(host.requests[0].cellWidth, 6);
     EXPECT_EQ(host.requests[0].cellHeight, 12);
-    LcdBlRvMgr table;
     CMLcdFuncDefault expected(&machine, 1, false, 8);
     expected.drawString(40, 0, 6, 12, "AB", 0, 0, 0);
     EXPECT_EQ(dots(40, 0, 14, 12), dumpDots(expected, 40, 0, 14, 12));
@@ -387,7 +386,7 @@ TEST_F(LcdServices, GetAndPutRoundTripThroughDeviceRam) {
     EXPECT_EQ(call(Block(29).rect(0, 0, 9, 11).u24(10, dataAddress)), zero);
     EXPECT_EQ(map.memory->read16_u(dataAddress), 10u);
     EXPECT_EQ(map.memory->read16_u(dataAddress + 2), 12u);
-    EXPECT_EQ(Memory::main_memory[dataAddress + 4 + 20], 0); // just past the image: untouched
+    EXPECT_EQ(ram()[dataAddress + 4 + 20], 0); // just past the image: untouched
     EXPECT_EQ(call(Block(30).u16(2, 50).u16(4, 40).u24(6, dataAddress).u16(10, 0)), zero);
     EXPECT_EQ(dots(50, 40, 10, 12), before);
     // Mode 1 puts it again in xor: gone.
@@ -399,8 +398,8 @@ TEST_F(LcdServices, GetWritesNothingPastTheEndOfRam) {
     func().fillRect(0, 0, 10, 10, 0xFFFFFFFFUL, 0);
     call(Block(70).rect(0, 0, 9, 9).u24(10, Memory::size - 6));
     EXPECT_EQ(map.memory->read16_u(Memory::size - 6), 10u);
-    EXPECT_EQ(Memory::main_memory[Memory::size - 2], 0xFF);
-    EXPECT_EQ(Memory::main_memory[Memory::size - 1], 0xFF);
+    EXPECT_EQ(ram()[Memory::size - 2], 0xFF);
+    EXPECT_EQ(ram()[Memory::size - 1], 0xFF);
     EXPECT_THROW(call(Block(29).rect(0, 0, 1, 1).u24(10, Memory::size)), MemoryBoundaryException);
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
-// Test scaffolding: a private option store and a log that records what it is given.
+// Test scaffolding: a log that records what it is given.
 
 #include "log/log.h"
 #include "log/logoutput.h"
-#include "option/option.h"
 
 #include <memory>
 #include <string>
@@ -35,19 +34,4 @@ private:
         std::string text;
     };
     Sink* sink;
-};
-
-// Points the global option store at a fresh store of defaults for the life of the object.
-class ScopedOptions {
-public:
-    ScopedOptions() : saved(option) { option = &store; }
-    ~ScopedOptions() { option = saved; }
-    ScopedOptions(const ScopedOptions&) = delete;
-    ScopedOptions& operator=(const ScopedOptions&) = delete;
-
-    Option* operator->() { return &store; }
-
-private:
-    Option store;
-    Option* saved;
 };

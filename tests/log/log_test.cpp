@@ -8,8 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -191,6 +197,72 @@ TEST(LogOutputTest, OutputsWriteTheirText) {
     err.output("to stderr\n");
     EXPECT_EQ(GetCapturedStderr(), "to stderr\n");
     std::filesystem::remove_all(pattern);
+}
+
+// Messages written at once from several threads (the GUI and the emulation thread) arrive
+// whole: every line is one message as formatted, and none is lost. Checked both through a
+// sink that keeps what it is given and through the log file.
+TEST_F(LogTest, ThreadsWritingAtOnceNeverShareALine) {
+    struct Sink : LogOutput {
+        void output(const char* text) override {
+            const std::lock_guard<std::mutex> hold(lock); // the sink itself is not under test
+            got += text;
+        }
+        std::mutex lock;
+        std::string got;
+    };
+    constexpr int threads = 4;
+    constexpr int perThread = 1500;
+    const std::string padding(300, 'x'); // long messages widen any window between threads
+    auto write = [&](int t) {
+        for (int i = 0; i < perThread; ++i) {
+            Log::getInstance()->output(0, "thread %d message %05d %s end\n", t, i, padding.c_str());
+        }
+    };
+    auto check = [&](const std::string& text) {
+        std::map<int, std::set<int>> seen;
+        std::istringstream lines(text);
+        std::string line;
+        int count = 0;
+        while (std::getline(lines, line)) {
+            ++count;
+            int t = -1;
+            int i = -1;
+            char rest[400] = {};
+            ASSERT_EQ(std::sscanf(line.c_str(), "thread %d message %d %399s", &t, &i, rest), 3)
+                << line;
+            const std::string expected = "thread " + std::to_string(t) + " message " +
+                                         std::string(5 - std::to_string(i).size(), '0') +
+                                         std::to_string(i) + " " + padding + " end";
+            ASSERT_EQ(line, expected);
+            EXPECT_TRUE(seen[t].insert(i).second) << line;
+        }
+        EXPECT_EQ(count, threads * perThread);
+        for (int t = 0; t < threads; ++t) {
+            EXPECT_EQ(seen[t].size(), static_cast<size_t>(perThread)) << t;
+        }
+    };
+    auto runAll = [&] {
+        std::vector<std::thread> running;
+        for (int t = 0; t < threads; ++t) {
+            running.emplace_back(write, t);
+        }
+        for (auto& r : running) {
+            r.join();
+        }
+    };
+
+    auto sink = std::make_unique<Sink>();
+    Sink* kept = sink.get();
+    Log::getInstance()->setLogOutput(std::move(sink));
+    runAll();
+    check(kept->got);
+
+    const std::string path = dir + "/threads.log";
+    Log::setup(2, 0, path.c_str());
+    runAll();
+    Log::getInstance()->freeLogOutput();
+    check(readFile(path));
 }
 
 } // namespace

@@ -24,7 +24,6 @@ protected:
     // The dot text of a character drawn through the drawing functions with the same host
     // font, packed as glyph bytes.
     std::string drawnGlyph(const char* text, int columns) {
-        LcdBlRvMgr statusTable;
         CMLcdFuncDefault func(&machine, 1, false, 8);
         func.drawString(0, 0, 6, 12, text, 0, 0, 0);
         std::string out;
@@ -121,7 +120,7 @@ TEST_F(Font, WithoutAHostFontTheBufferKeepsItsContent) {
 }
 
 TEST_F(Font, CpuReadsTheFontAndIgnoresWrites) {
-    MemoryForCpu cpu(nullptr, std::make_unique<InternalFont>(&machine), nullptr);
+    MemoryForCpu cpu(machine.ram(), nullptr, std::make_unique<InternalFont>(&machine), nullptr);
     const unsigned long value = cpu.read16_0e(0x20018C);
     EXPECT_EQ(value, 0x4141u);
     cpu.write8(0x20018C, 0);

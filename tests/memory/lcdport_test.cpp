@@ -10,8 +10,6 @@ namespace {
 
 class LcdPorts : public ::testing::Test {
 protected:
-    LcdPorts() { machine.systemAddress = &map; }
-
     CMLcdPix* pix() const { return lcd.getCMLcdFunc()->getCMLcdPix(); }
     LcdPort& lcdPort() const { return *port.getLcdPort(); }
     // Column x, rows y..y+7 as a byte, bit 0 at the top.
@@ -22,8 +20,6 @@ protected:
         }
         return v;
     }
-
-    TavAddress map;
     FakeMachine machine;
     CMLcd lcd{&machine};
     Port port{&lcd, &machine};
@@ -145,14 +141,14 @@ TEST_F(LcdPorts, AddressesOutsideThePortsAreDeclined) {
 }
 
 TEST_F(LcdPorts, ThroughTheCpuView) {
-    MemoryForCpu cpu(std::make_unique<Port>(&lcd, &machine), nullptr, nullptr);
-    Memory::main_memory[0x0F] = 0;
-    Memory::main_memory[0x10] = 0x5A;
+    MemoryForCpu cpu(machine.ram(), std::make_unique<Port>(&lcd, &machine), nullptr, nullptr);
+    machine.ram().data()[0x0F] = 0;
+    machine.ram().data()[0x10] = 0x5A;
     cpu.write16(0x0F, 0xB1C2); // device RAM: the first address decides
-    EXPECT_EQ(Memory::main_memory[0x0F], 0xC2);
-    EXPECT_EQ(Memory::main_memory[0x10], 0xB1);
+    EXPECT_EQ(machine.ram().data()[0x0F], 0xC2);
+    EXPECT_EQ(machine.ram().data()[0x10], 0xB1);
     cpu.write8(0x10, 0xB2); // the port: RAM underneath unchanged
-    EXPECT_EQ(Memory::main_memory[0x10], 0xB1);
+    EXPECT_EQ(machine.ram().data()[0x10], 0xB1);
     EXPECT_EQ(static_cast<Port*>(cpu.getPort())->getLcdPort()->getRow(), 16);
     EXPECT_EQ(cpu.read8_0e(0x10), 0u);
 }

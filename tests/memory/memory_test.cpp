@@ -13,20 +13,20 @@ namespace {
 
 class DeviceRam : public ::testing::Test {
 protected:
-    void SetUp() override { std::memset(Memory::main_memory, 0, Memory::size); }
-    void TearDown() override { std::memset(Memory::main_memory, 0, Memory::size); }
-    static unsigned char* ram() { return Memory::main_memory; }
+    unsigned char* ram() { return device.data(); }
+
+    Memory device; // this test's own device RAM, zeroed
 };
 
 TEST_F(DeviceRam, PointerCoversExactlyTheArray) {
-    EXPECT_EQ(Memory::getMemoryPointer(0), ram());
-    EXPECT_EQ(Memory::getMemoryPointer(0x11FFFF), ram() + 0x11FFFF);
-    EXPECT_THROW(Memory::getMemoryPointer(0x120000), MemoryBoundaryException);
-    EXPECT_THROW(Memory::getMemoryPointer(0xFFFFFFFFul), MemoryBoundaryException);
+    EXPECT_EQ(device.getMemoryPointer(0), ram());
+    EXPECT_EQ(device.getMemoryPointer(0x11FFFF), ram() + 0x11FFFF);
+    EXPECT_THROW(device.getMemoryPointer(0x120000), MemoryBoundaryException);
+    EXPECT_THROW(device.getMemoryPointer(0xFFFFFFFFul), MemoryBoundaryException);
 }
 
 TEST_F(DeviceRam, ValuesAreLittleEndianAndReadBackWithTheirExtension) {
-    MemoryForInside m;
+    MemoryForInside m(device);
     m.write32(0x2000, 0x80C0E0F0ul);
     EXPECT_EQ(ram()[0x2000], 0xF0);
     EXPECT_EQ(ram()[0x2003], 0x80);
@@ -50,7 +50,7 @@ TEST_F(DeviceRam, ValuesAreLittleEndianAndReadBackWithTheirExtension) {
 }
 
 TEST_F(DeviceRam, WindowAddsItsOffsetAndWrapsAt32Bits) {
-    MemoryForInside window(0x4000);
+    MemoryForInside window(device, 0x4000);
     window.write16(2, 0xBEEF);
     EXPECT_EQ(ram()[0x4002], 0xEF);
     EXPECT_EQ(ram()[0x4003], 0xBE);
@@ -61,7 +61,7 @@ TEST_F(DeviceRam, WindowAddsItsOffsetAndWrapsAt32Bits) {
 }
 
 TEST_F(DeviceRam, BeyondTheEndReadsZeroAndDropsWrites) {
-    MemoryForInside m;
+    MemoryForInside m(device);
     ram()[0x11FFFE] = 0x34;
     ram()[0x11FFFF] = 0x12;
     EXPECT_EQ(m.read16_u(0x11FFFE), 0x1234u);
@@ -86,7 +86,7 @@ TEST_F(DeviceRam, AccessStraddlingTheEndKeepsToTheArray) {
         {0x11FFFD, 4, 0x332211}, {0x11FFFE, 4, 0x3322}, {0x11FFFF, 4, 0x33},
         {0x11FFFE, 3, 0x3322},   {0x11FFFF, 3, 0x33},   {0x11FFFF, 2, 0x33},
     };
-    MemoryForInside m;
+    MemoryForInside m(device);
     for (const Case& c : cases) {
         ram()[0x11FFFD] = 0x11;
         ram()[0x11FFFE] = 0x22;
@@ -140,7 +140,8 @@ TEST(HostArray, ReadOnlyArrayDropsWrites) {
 }
 
 TEST_F(DeviceRam, TavAddressIsTheAbsoluteAccessor) {
-    TavAddress map;
+    TavAddress map(device);
+    EXPECT_EQ(&map.getMemory(), &device);
     ASSERT_NE(map.memory, nullptr);
     EXPECT_EQ(map.memory->getOffset(), 0u);
     map.memory->write16(0x51, 0x0081);

@@ -2,7 +2,6 @@
 #include "memory/memoryinside.h"
 
 #include "main/throwable.h"
-#include "option/option.h"
 
 #include <gtest/gtest.h>
 
@@ -63,18 +62,18 @@ private:
 class CpuView : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::memset(Memory::main_memory, 0, Memory::size);
+        std::memset(ram(), 0, Memory::size);
         auto p = std::make_unique<FakeOverlay>("port", 0x10, 0x18, &journal);
         auto f = std::make_unique<FakeOverlay>("font", 0x200000, 0x234000, &journal);
         auto r = std::make_unique<FakeOverlay>("rom", 0x25CC30, 0x265723, &journal);
         port = p.get();
         font = f.get();
         rom = r.get();
-        memory = std::make_unique<MemoryForCpu>(std::move(p), std::move(f), std::move(r));
+        memory = std::make_unique<MemoryForCpu>(device, std::move(p), std::move(f), std::move(r));
     }
-    void TearDown() override { std::memset(Memory::main_memory, 0, Memory::size); }
-    static unsigned char* ram() { return Memory::main_memory; }
+    unsigned char* ram() { return device.data(); }
 
+    Memory device;
     std::vector<std::string> journal;
     FakeOverlay* port = nullptr;
     FakeOverlay* font = nullptr;
@@ -137,7 +136,7 @@ TEST_F(CpuView, PortAnswersInPlaceOfTheRamBeneath) {
     memory->write8(0x10, static_cast<unsigned char>(0x77));
     EXPECT_EQ(port->written, 0x77u);
     EXPECT_EQ(ram()[0x10], 0x42); // the ports never change the RAM byte underneath
-    EXPECT_EQ(MemoryForInside().read8_u(0x10), 0x42u);
+    EXPECT_EQ(MemoryForInside(device).read8_u(0x10), 0x42u);
     EXPECT_EQ(memory->read8_0e(0x10), 0x34u);
     EXPECT_EQ(memory->read16_0e(0x14), 0x1234u);
     EXPECT_EQ(memory->read16_se(0x16), 0x1234u);
@@ -175,7 +174,8 @@ TEST_F(CpuView, OverlaysAreAskedOnlyInsideTheirRangesAndAnswerInOrder) {
 
 // Overlapping claims show the order ports, font, ROM, device RAM; a declining overlay passes on.
 TEST(CpuViewOrder, FirstClaimantAnswers) {
-    std::memset(Memory::main_memory, 0, Memory::size);
+    Memory device;
+    unsigned char* ram = device.data();
     std::vector<std::string> journal;
     auto p = std::make_unique<FakeOverlay>("port", 0x100, 0x200, &journal);
     auto f = std::make_unique<FakeOverlay>("font", 0x100, 0x200, &journal);
@@ -186,8 +186,8 @@ TEST(CpuViewOrder, FirstClaimantAnswers) {
     port->value = 1;
     font->value = 2;
     rom->value = 3;
-    Memory::main_memory[0x150] = 4;
-    MemoryForCpu memory(std::move(p), std::move(f), std::move(r));
+    ram[0x150] = 4;
+    MemoryForCpu memory(device, std::move(p), std::move(f), std::move(r));
 
     EXPECT_EQ(memory.read8_0e(0x150), 1u);
     port->claims = false;
@@ -205,26 +205,25 @@ TEST(CpuViewOrder, FirstClaimantAnswers) {
     memory.write16(0x150, 0x0605ul);
     memory.write24(0x152, 0x070707ul);
     EXPECT_EQ(journal, (std::vector<std::string>{"port w16 336", "port w24 338"}));
-    EXPECT_EQ(Memory::main_memory[0x150], 5);
-    EXPECT_EQ(Memory::main_memory[0x154], 7);
+    EXPECT_EQ(ram[0x150], 5);
+    EXPECT_EQ(ram[0x154], 7);
     port->claims = true;
     memory.write8(0x150, 9);
     EXPECT_EQ(port->written, 9u);
-    EXPECT_EQ(Memory::main_memory[0x150], 5);
-    std::memset(Memory::main_memory, 0, Memory::size);
+    EXPECT_EQ(ram[0x150], 5);
 }
 
 TEST(CpuViewOrder, AbsentOverlaysAndDestructionOrder) {
+    Memory device;
     std::vector<std::string> journal;
     {
-        MemoryForCpu bare(nullptr, nullptr, nullptr);
+        MemoryForCpu bare(device, nullptr, nullptr, nullptr);
         bare.write8(0x10, 0x5Au);
         EXPECT_EQ(bare.read8_0e(0x10), 0x5Au);
         EXPECT_EQ(bare.read16_0e(0x201000), 0u);
-        Memory::main_memory[0x10] = 0;
     }
     {
-        MemoryForCpu full(std::make_unique<FakeOverlay>("port", 0, 0, &journal),
+        MemoryForCpu full(device, std::make_unique<FakeOverlay>("port", 0, 0, &journal),
                           std::make_unique<FakeOverlay>("font", 0, 0, &journal),
                           std::make_unique<FakeOverlay>("rom", 0, 0, &journal));
         EXPECT_EQ(full.read8_0e(0), 0u); // empty ranges claim nothing
@@ -273,13 +272,10 @@ TEST_F(CpuView, OddMultiByteAccessesWithTheCheckOn) {
     EXPECT_EQ(memory->read16_0e(0x1002), 0x1234u);
 }
 
-TEST(CpuViewOption, CheckIsTakenFromTheOptionStoreAtConstruction) {
-    const bool saved = option->get_warn_odd_access();
-    option->set_warn_odd_access(true);
-    MemoryForCpu on(nullptr, nullptr, nullptr);
-    option->set_warn_odd_access(false);
-    MemoryForCpu off(nullptr, nullptr, nullptr);
-    option->set_warn_odd_access(saved);
+TEST(CpuViewOption, CheckIsTakenAtConstruction) {
+    Memory device;
+    MemoryForCpu on(device, nullptr, nullptr, nullptr, true);
+    MemoryForCpu off(device, nullptr, nullptr, nullptr);
     EXPECT_TRUE(on.getWarnOddAccess());
     EXPECT_FALSE(off.getWarnOddAccess());
     EXPECT_THROW(on.read16_0e(1), OddAccessException);

@@ -1,4 +1,5 @@
 #include "main/throwable.h"
+#include "memory/memory.h"
 #include "memory/memorycpu.h"
 #include "memory/romgaiji.h"
 #include "memory/rommmp.h"
@@ -45,7 +46,8 @@ TEST(RomMmp, ReadsAtTheEndGetZerosAndWritesChangeNothing) {
     unsigned char byte = 0x55;
     EXPECT_FALSE(rom.read8(0x265723, &byte));
     EXPECT_EQ(byte, 0x55);
-    MemoryForCpu cpu(nullptr, nullptr, std::make_unique<RomMmp>());
+    Memory device;
+    MemoryForCpu cpu(device, nullptr, nullptr, std::make_unique<RomMmp>());
     const unsigned long before = cpu.read16_0e(0x25CC30);
     EXPECT_EQ(before, 13u);
     cpu.write16(0x25CC30, 0xBEEF);

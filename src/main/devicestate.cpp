@@ -1,0 +1,3 @@
+#include "main/devicestate.h"
+
+DeviceState::DeviceState() : systemAddress(memory) {}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "cpu/cputimer.h"
+#include "memory/memory.h"
+#include "memory/tavaddress.h"
+#include "option/option.h"
+
+// What one machine's components share of the device: its RAM with the absolute accessor, the
+// settings it runs with and the on-chip timer unit. Every piece has this one owner, so two
+// machines in one process share nothing and each can be saved and restored whole.
+class DeviceState {
+public:
+    DeviceState();
+    DeviceState(const DeviceState&) = delete;
+    DeviceState& operator=(const DeviceState&) = delete;
+
+    Memory& getMemory() { return memory; }
+    const Memory& getMemory() const { return memory; }
+    TavAddress* getSystemAddress() { return &systemAddress; }
+    // Loaded and overridden at start-up; read-only while a program runs.
+    Option& getOption() { return option; }
+    const Option& getOption() const { return option; }
+    CpuTimer& getCpuTimer() { return cpuTimer; }
+
+private:
+    Option option;
+    Memory memory;
+    TavAddress systemAddress;
+    CpuTimer cpuTimer;
+};
