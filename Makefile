@@ -36,7 +36,8 @@ fuzz: deps
 # The whole tree built with clang as well as GCC, warnings still errors; the tests are
 # compiled, not run.
 clang: deps
-	cmake -S . -B $(CLANG_DIR) $(GENERATOR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(CLANG_DIR) $(GENERATOR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
+	  -DVELMO_TESTS=ON
 	cmake --build $(CLANG_DIR) -j $(JOBS)
 
 format:
