@@ -100,38 +100,6 @@ bool isBelow(const std::string& path, const std::string& root) {
     return path == root || path.rfind(root + "/", 0) == 0;
 }
 
-// A name that, read a Shift-JIS character at a time, ends in a lone lead byte.
-bool endsInLeadByte(const std::string& name) {
-    const auto lead = [](unsigned char c) {
-        return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-    };
-    const auto trail = [](unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; };
-    std::size_t i = 0;
-    while (i < name.size()) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (lead(c) && i + 1 < name.size() && trail(static_cast<unsigned char>(name[i + 1]))) {
-            i += 2;
-        } else if (lead(c) && i + 1 == name.size()) {
-            return true;
-        } else {
-            ++i;
-        }
-    }
-    return false;
-}
-
-bool holdsLeadByteName(const std::string& path, char delimiter) {
-    std::size_t at = 0;
-    while (at < path.size()) {
-        const std::size_t end = std::min(path.find(delimiter, at), path.size());
-        if (endsInLeadByte(path.substr(at, end - at))) {
-            return true;
-        }
-        at = end + 1;
-    }
-    return false;
-}
-
 std::string lower(std::string s) {
     for (char& c : s) {
         if (c >= 'A' && c <= 'Z') {
@@ -140,11 +108,6 @@ std::string lower(std::string s) {
     }
     return s;
 }
-
-// Known faults, assigned elsewhere (see fuzz::knownFault; inputs in fuzz/known/directory):
-//   a: after a chdir into a name ending in a Shift-JIS lead byte, the '\' that joins it to
-//      a relative path is read as that character's trail byte;
-//   b: chdir to another drive ("c:") is accepted and getdir then names that drive.
 
 struct World {
     fuzz::ScratchDir dir;
@@ -235,8 +198,7 @@ void changeDirectory(const World& w, UnixDirectory& root, TavikoDirectory& devic
     }
     const std::string now = cwd(device);
     if (now.size() < 2 || (now[0] != 'b' && now[0] != 'B') || now[1] != ':') {
-        fuzz::knownFault("b", "chdir(\"" + fuzz::show(path) + "\") leaves the device at " +
-                                  fuzz::show(now));
+        fuzz::fail("chdir(\"" + fuzz::show(path) + "\") leaves the device at " + fuzz::show(now));
     }
     const auto host = convert(device, root, now);
     if (!host) {
@@ -251,13 +213,8 @@ void changeDirectory(const World& w, UnixDirectory& root, TavikoDirectory& devic
     // A plain name is joined to the current directory by one delimiter.
     const auto probe = convert(device, root, "probe");
     if (!probe || *probe != *host + "/probe") {
-        const std::string detail = "in " + fuzz::show(now) + " 'probe' -> " +
-                                   (probe ? fuzz::show(*probe) : std::string("refused"));
-        if (holdsLeadByteName(now, '\\')) {
-            fuzz::knownFault("a", detail);
-        } else {
-            fuzz::fail(detail);
-        }
+        fuzz::fail("in " + fuzz::show(now) + " 'probe' -> " +
+                   (probe ? fuzz::show(*probe) : std::string("refused")));
     }
 }
 
@@ -294,13 +251,8 @@ void hostToDevice(const World& w, UnixDirectory& root, TavikoDirectory& device,
     }
     const std::string below = normal.substr(w.root.size());
     if (*back != w.root + lower(below)) {
-        const std::string detail =
-            fuzz::show(src) + " -> " + fuzz::show(*dev) + " -> " + fuzz::show(*back);
-        if (holdsLeadByteName(below, '/')) {
-            fuzz::knownFault("a", detail);
-        } else {
-            fuzz::fail("host to device and back: " + detail);
-        }
+        fuzz::fail("host to device and back: " + fuzz::show(src) + " -> " + fuzz::show(*dev) +
+                   " -> " + fuzz::show(*back));
     }
 }
 
