@@ -162,8 +162,10 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
     for (const std::string& p : presses) {
         const auto [at, name] = splitAt(p, ':', "--press");
         const uint64_t slice = number(at, UINT64_MAX / 2, "--press " + p);
-        const auto* button = std::find_if(std::begin(buttons), std::end(buttons),
-                                          [&](const auto& b) { return name == b.first; });
+        // Named again for the lambda: clang 14 cannot capture a structured binding.
+        const auto* button =
+            std::find_if(std::begin(buttons), std::end(buttons),
+                         [&wanted = name](const auto& b) { return wanted == b.first; });
         if (button == std::end(buttons)) {
             throw UsageError("--press " + p + ": unknown button '" + name +
                              "' (filer menu el enter left up right down)");
