@@ -29,9 +29,19 @@ public:
     int emulate();
     int emulate_core();
     // The same instructions back to back, for a thread's slice: runs until the budget is
-    // spent (cycles <= 0) or a jsr (An) was served by the dispatcher (the only way a thread's
-    // state can change), and returns cycles. Faults leave it as they leave emulate().
+    // spent (cycles <= 0), a jsr (An) was served by the dispatcher (the only way a thread's
+    // state can change) or an instruction left pc and a3 at the return watch, and returns
+    // cycles. Faults leave it as they leave emulate().
     int run();
+    // run() also ends after any instruction that leaves pc == pc and a3 == a3: where a
+    // thread's start function has returned.
+    void setReturnWatch(uint32_t pc, uint32_t a3) {
+        returnPc = pc;
+        returnA3 = a3;
+    }
+    uint32_t getReturnPc() const { return returnPc; }
+    uint32_t getReturnA3() const { return returnA3; }
+    bool atReturnWatch() const { return registers.pc == returnPc && registers.a3 == returnA3; }
     // cycles = -1 and UndefinedInstructionException.
     [[noreturn]] void undefined_instruction();
     // Advances the machine's on-chip timers by elapsed CPU cycles.
@@ -89,6 +99,9 @@ private:
     uint32_t directLow = 0;
     uint32_t directSpan = 0;
     uint64_t instructionCount = 0;
+    // No 24-bit a3 equals returnA3 until a watch is set.
+    uint32_t returnPc = 0xFFFFFFFF;
+    uint32_t returnA3 = 0xFFFFFFFF;
     bool serviceServed = false; // set by jsr (An) when the dispatcher served the call
     CpuObserver* observer = nullptr;
 

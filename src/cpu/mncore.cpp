@@ -647,6 +647,9 @@ template <uint8_t Page, bool Guarded>
         if (x.cycles <= 0) {                                                                       \
             goto done;                                                                             \
         }                                                                                          \
+        if (x.pc == returnPc && cpu.registers.a3 == returnA3) [[unlikely]] {                       \
+            goto done;                                                                             \
+        }                                                                                          \
         ++count;                                                                                   \
         const uint32_t at = x.pc;                                                                  \
         if (at < MemoryForCpu::slowMemory) [[likely]] {                                            \
@@ -691,6 +694,8 @@ template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
     // Opaque to the compiler, so that it keeps it in a host register rather than forming the
     // address again before every use.
     asm("" : "+r"(w.ram));
+    const uint32_t returnPc = cpu.getReturnPc();
+    const uint32_t returnA3 = cpu.getReturnA3();
     uint64_t count = 0;
     bool inCpu = false; // the state is in the Cpu, not in x (a guarded step is running)
     try {
@@ -803,7 +808,7 @@ int Cpu::run() {
     try {
         serviceServed = false;
         if (observer || enableCpuTimer) {
-            while (cycles > 0 && !serviceServed) {
+            while (cycles > 0 && !serviceServed && !atReturnWatch()) {
                 executeOne();
             }
             return cycles;
