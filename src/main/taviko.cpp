@@ -3,6 +3,7 @@
 #include "lcd/cmlcd.h"
 #include "log/log.h"
 #include "main/throwable.h"
+#include "memory/exmemory.h"
 #include "memory/internalfont.h"
 #include "memory/memorycpu.h"
 #include "memory/port.h"
@@ -22,6 +23,7 @@ Taviko::Taviko(std::unique_ptr<DeviceClock> clock)
       timerMgr(std::make_unique<TimerMgr>(this, 2, 1, 1)),
       sysTimerMgr(std::make_unique<TimerMgr>(this, 4, 5, 3)),
       watchDT(std::make_unique<WatchDT>(device.getSystemAddress(), std::move(clock))) {
+    ExMemory image(device.getMemory());
     memoryForCpu = std::make_unique<MemoryForCpu>(
         device.getMemory(), std::make_unique<Port>(cmLcd.get(), this),
         std::make_unique<InternalFont>(this), std::make_unique<RomMmp>(),
