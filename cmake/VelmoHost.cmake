@@ -3,10 +3,14 @@ pkg_check_modules(VELMO_HOSTLIBS REQUIRED IMPORTED_TARGET freetype2 fontconfig l
 
 velmo_library(velmo_host host/common DEPS velmo_core PkgConfig::VELMO_HOSTLIBS)
 
+# The headless runner: everything but its main() is a library, so the tests reach it.
 file(GLOB headless_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/headless/*.cpp)
-if(headless_srcs)
-  add_executable(velmo-headless ${headless_srcs})
-  target_link_libraries(velmo-headless PRIVATE velmo_host velmo_core)
+list(FILTER headless_srcs EXCLUDE REGEX "/main\\.cpp$")
+add_library(velmo_headless STATIC ${headless_srcs})
+target_link_libraries(velmo_headless PUBLIC velmo_host velmo_core)
+if(EXISTS ${CMAKE_SOURCE_DIR}/src/host/headless/main.cpp)
+  add_executable(velmo-headless ${CMAKE_SOURCE_DIR}/src/host/headless/main.cpp)
+  target_link_libraries(velmo-headless PRIVATE velmo_headless)
 endif()
 
 file(GLOB qt_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/qt/*.cpp)

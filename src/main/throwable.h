@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 
 // Root of every exception Velmo raises. Thrown by value, caught by reference.
 class Throwable {
@@ -64,10 +66,24 @@ private:
 
 class MemoryBoundaryException : public TavikoException {};
 
-// Load errors, turned into a message by the front end.
-class ExfFileException : public Throwable {};
-class ExfFileInvalidException : public ExfFileException {};
-class ExfFileNotFoundException : public ExfFileException {};
+// Load errors, turned into a message by the front end; the reason says what was wrong.
+class ExfFileException : public Throwable {
+public:
+    ExfFileException() = default;
+    explicit ExfFileException(std::string reason) : reason(std::move(reason)) {}
+    const std::string& getReason() const { return reason; }
+
+private:
+    std::string reason;
+};
+class ExfFileInvalidException : public ExfFileException {
+public:
+    using ExfFileException::ExfFileException;
+};
+class ExfFileNotFoundException : public ExfFileException {
+public:
+    using ExfFileException::ExfFileException;
+};
 class AssociatedFileException : public Throwable {};
 class AssociatedFileNotInVirtualDirectoryException : public AssociatedFileException {};
 

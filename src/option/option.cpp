@@ -6,6 +6,7 @@
 
 #include <cassert>
 #include <cstdio>
+#include <cstring>
 
 Option::Option()
     : warnOddAccess(std::make_unique<OptionBool>("Common.Misc.WarnOddAccess", false)),
@@ -76,6 +77,20 @@ void Option::syncToOptionList() {
     for (const OptionItem* item : items) {
         optionList.setOptionValue(item->getKeyString(), item->getValueString().c_str());
     }
+}
+
+Option::OverrideResult Option::overrideValue(const char* key, const char* value) {
+    assert(key && value && "option/option");
+    for (OptionItem* item : items) {
+        if (std::strcmp(item->getKeyString(), key) != 0) {
+            continue;
+        }
+        const bool parsed = item->setValueString(value);
+        optionList.addOption(key, value);
+        optionList.setOptionValue(key, value);
+        return parsed ? OverrideResult::Set : OverrideResult::BadValue;
+    }
+    return OverrideResult::UnknownKey;
 }
 
 bool Option::get_warn_odd_access() const {

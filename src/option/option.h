@@ -28,6 +28,12 @@ public:
     // The list takes the current value of every setting it holds.
     void syncToOptionList();
 
+    enum class OverrideResult { Set, UnknownKey, BadValue };
+    // One setting given from outside the file (a command line's KEY=VALUE), parsed as the
+    // file's values are; the list follows. An unknown key changes nothing; a value that does
+    // not parse leaves what the parse left, as a line of the file would.
+    OverrideResult overrideValue(const char* key, const char* value);
+
     bool get_warn_odd_access() const;
     void set_warn_odd_access(bool value);
     bool get_enable_sound() const;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <ostream>
 #include <random>
 #include <string>
@@ -292,3 +294,49 @@ TEST(OptionTest, SaveToAnUncreatableFileStillAnswersTrue) {
 }
 
 } // namespace
+
+TEST(OptionTest, OverridesParseAsTheFileDoesAndRefuseWhatTheyCannotSet) {
+    struct Case {
+        const char* key;
+        const char* value;
+        Option::OverrideResult result;
+        std::function<bool(const Option&)> holds;
+    } cases[] = {
+        {"Common.Speed.CpuSpeed", "200", Option::OverrideResult::Set,
+         [](const Option& o) { return o.get_cpu_speed() == 200; }},
+        {"Common.LCD.Expansion", "3x", Option::OverrideResult::Set, // as in option.cfg
+         [](const Option& o) { return o.get_expansion() == 3; }},
+        {"Common.Misc.Sound", "true", Option::OverrideResult::Set,
+         [](const Option& o) { return o.get_enable_sound(); }},
+        {"Common.Misc.Sound", "True", Option::OverrideResult::BadValue,
+         [](const Option& o) { return !o.get_enable_sound(); }},
+        {"Common.LCD.Expansion", "x", Option::OverrideResult::BadValue,
+         [](const Option&) { return true; }},
+        {"Common.Directory.RootDirectory", "/a=b", Option::OverrideResult::Set,
+         [](const Option& o) { return std::string(o.get_root_directory()) == "/a=b"; }},
+        {"Common.Speed.cpuspeed", "50", Option::OverrideResult::UnknownKey,
+         [](const Option& o) { return o.get_cpu_speed() == 100; }},
+        {"", "1", Option::OverrideResult::UnknownKey, [](const Option&) { return true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        Option o; // never loaded: the list has not been synced
+        EXPECT_EQ(o.overrideValue(c.key, c.value), c.result);
+        EXPECT_TRUE(c.holds(o));
+        if (c.result != Option::OverrideResult::UnknownKey) {
+            ASSERT_NE(o.getOptionList().getOptionValue(c.key), nullptr); // a save keeps it
+            EXPECT_STREQ(o.getOptionList().getOptionValue(c.key), c.value);
+        } else {
+            EXPECT_EQ(o.getOptionList().getOptionValue(c.key), nullptr);
+        }
+    }
+}
+
+TEST(OptionTest, AnOverrideWinsOverTheFile) {
+    TempDir dir;
+    Option o;
+    o.load(dir.write("option.cfg", "Common.Speed.CpuSpeed=50\n").c_str());
+    EXPECT_EQ(o.overrideValue("Common.Speed.CpuSpeed", "400"), Option::OverrideResult::Set);
+    EXPECT_EQ(o.get_cpu_speed(), 400);
+    EXPECT_STREQ(o.getOptionList().getOptionValue("Common.Speed.CpuSpeed"), "400");
+}
