@@ -1,7 +1,16 @@
 #include "main/taviko.h"
 
+#include "directory/directoryconverter.h"
+#include "directory/tavikodirectory.h"
+#include "filer/filerinimgr.h"
+#include "lcd/blinkmgr.h"
 #include "lcd/cmlcd.h"
+#include "lcd/reversemgr.h"
+#include "lcd/sdlcd.h"
 #include "log/log.h"
+#include "main/exffile.h"
+#include "main/frame.h"
+#include "main/require.h"
 #include "main/throwable.h"
 #include "memory/exmemory.h"
 #include "memory/internalfont.h"
@@ -15,8 +24,17 @@
 #include "timer/timermgr.h"
 #include "timer/timerresourcemgr.h"
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <strings.h>
+
 Taviko::Taviko(std::unique_ptr<DeviceClock> clock)
-    : cmLcd(std::make_unique<CMLcd>(this)),
+    : Taviko(nullptr, nullptr, Option(), nullptr, std::move(clock)) {}
+
+Taviko::Taviko(Frame* frame, Directory* localDirectory, const Option& options, MarloIni* marloIni,
+               std::unique_ptr<DeviceClock> clock)
+    : device(options), cmLcd(std::make_unique<CMLcd>(this)),
       keyBuffer(std::make_unique<KeyBuffer>(device.getSystemAddress(), &state)),
       sysTimer(std::make_unique<SysTimer>(device.getSystemAddress(), keyBuffer.get())),
       timerResourceMgr(std::make_unique<TimerResourceMgr>()),
@@ -28,6 +46,15 @@ Taviko::Taviko(std::unique_ptr<DeviceClock> clock)
         device.getMemory(), std::make_unique<Port>(cmLcd.get(), this),
         std::make_unique<InternalFont>(this), std::make_unique<RomMmp>(),
         device.getOption().get_warn_odd_access());
+    this->frame = frame;
+    this->localDirectory = localDirectory;
+    if (localDirectory != nullptr) {
+        tavikoDirectory = std::make_unique<TavikoDirectory>(localDirectory);
+    }
+    filerIniMgr = std::make_unique<FilerIniMgr>(nullptr, marloIni);
+    if (frame != nullptr) {
+        setupLog(); // a front end's machine; a bare one leaves the log to its user
+    }
 }
 
 Taviko::~Taviko() {
@@ -51,15 +78,28 @@ void Taviko::startMainThread(unsigned long start) {
 void Taviko::runThreads(int* budget) {
     for (auto it = threadList.begin(); it != threadList.end();) {
         int alive = 1;
+        bool keep = true;
         try {
             alive = (*it)->execute(budget);
         } catch (const UndefinedInstructionException& e) {
             Log::getInstance()->output(2, "\nError. undefined instruction. %s\n",
                                        e.getRegisterString());
+            keep = printErrorMessageForUndefinedInstruction(e);
         } catch (const OddAccessException& e) {
             Log::getInstance()->output(
                 2, "\nError. multi-byte mov instruction to/from odd address. %s\n",
                 e.getRegisterString());
+            keep = printErrorMessageForOddAccess(e);
+        } catch (const TavikoException& e) {
+            // A fault no service caught (an access past device memory): the program ends.
+            Log::getInstance()->output(2, "\nError. access outside device memory. %s\n",
+                                       e.getRegisterString());
+            keep = false;
+        }
+        if (!keep) {
+            // The faulting program ends; the machine goes on, idle.
+            closeAllThread();
+            return;
         }
         if (alive) {
             ++it;
@@ -107,4 +147,255 @@ void Taviko::interrupt1Hz() {
     sysTimerMgr->decrement1HzTimer();
     keyBuffer->raiseEvent(0x40000);
     watchDT->updateWatchDT();
+}
+
+void Taviko::updateFrame() {
+    cmLcd->updatePixel();
+    if (sdLcd != nullptr) {
+        sdLcd->updateWindow();
+    }
+}
+
+void Taviko::requestReload() {
+    state = tavikostate::reloadRequested;
+    requestTicks = 0;
+}
+
+void Taviko::requestNewLoad(const char* filename) {
+    newLoadFileName = filename ? filename : "";
+    state = tavikostate::newLoadRequested;
+    requestTicks = 0;
+}
+
+void Taviko::requestDestroy() {
+    state = tavikostate::destroyRequested;
+    requestTicks = 0;
+}
+
+int Taviko::main_loop() {
+    velmoRequire(frame != nullptr, "main/taviko", "frame");
+    frame->startFrame();
+    for (;;) {
+        while (EventProcedure() != 0) {
+        }
+        if (stopRequested) {
+            destory();
+            frame->endFrame();
+            return 0;
+        }
+        const bool ended = mainThreadState == threadstate::ended;
+        const bool due = ended || requestTicks >= requestGraceTicks;
+        switch (state) {
+        case tavikostate::running:
+            if (ended) {
+                state = tavikostate::idle;
+                continue;
+            }
+            break;
+        case tavikostate::idle:
+            frame->wait();
+            continue;
+        case tavikostate::reloadRequested:
+            if (due) {
+                deleteMainThread();
+                reload();
+                continue;
+            }
+            break;
+        case tavikostate::newLoadRequested:
+            if (due) {
+                carryOutNewLoad();
+            }
+            break;
+        case tavikostate::destroyRequested:
+            if (due) {
+                if (!ended) {
+                    Log::getInstance()->output(
+                        1, "Warning. The program is still running. but Velmo finished.\n");
+                }
+                destory();
+                frame->endFrame();
+                return 0;
+            }
+            break;
+        default:
+            break;
+        }
+        if (!frame->checkTime()) {
+            continue;
+        }
+        runSlice();
+    }
+}
+
+void Taviko::carryOutNewLoad() {
+    if (mainThreadState != threadstate::ended) {
+        Log::getInstance()->output(
+            1, "Warning. The program is still running. but Velmo load new file.\n");
+    }
+    const std::string name = std::move(newLoadFileName);
+    newLoadFileName.clear();
+    deleteMainThread();
+    init();
+    load(name.c_str());
+}
+
+bool Taviko::runSlice() {
+    const int cpuSpeed = device.getOption().get_cpu_speed();
+    const int start =
+        static_cast<int>(static_cast<long long>(cpuSpeed) * cyclesPerSliceAt100 / 100);
+    int budget = start;
+    runThreads(&budget);
+    ++sliceCount;
+    cycleCount += static_cast<uint64_t>(std::max(0, start - std::max(budget, 0)));
+    if (mainThreadState == threadstate::ended) {
+        return false;
+    }
+    if (tavikostate::endRequested(state)) {
+        ++requestTicks;
+    }
+    interrupt64Hz();
+    const int n = frame->getFrameNo();
+    if (n % 16 == 0) {
+        interrupt4Hz();
+    } else if (n == 8) {
+        interrupt1Hz();
+    } else if (n == 1) {
+        device.getSystemAddress()->memory->write8(pulseAddress, 0x40);
+    } else if (n == 2) {
+        device.getSystemAddress()->memory->write8(pulseAddress, 0);
+    }
+    if (!frame->isFrameUpdateSkip()) {
+        updateFrame();
+        frame->endFrameUpdate();
+    }
+    return true;
+}
+
+void Taviko::init() {
+    closeAllThread();
+    timerMgr->closeAll();
+    cmLcd->getBlinkMgr()->closeAll();
+    cmLcd->getReverseMgr()->closeAll();
+    state = tavikostate::idle;
+    mainThreadState = threadstate::ended;
+    keyBuffer->flush();
+    if (frame != nullptr) {
+        frame->startFrame();
+    }
+    MemoryForInside& m = *device.getSystemAddress()->memory;
+    m.write8(0xF080, 0);
+    m.write32(0x344, 0);
+    m.write16(0xA08, 0);
+    m.write16(0x51, 0);
+    m.write16(CMLcd::windowXAddress, 0);
+    m.write16(CMLcd::windowYAddress, 0);
+}
+
+void Taviko::reload() {
+    init();
+    if (exfFile) {
+        startMainThread(exfFile->getPc());
+        sliceCount = cycleCount = instructionCount = 0;
+    }
+}
+
+int Taviko::getExecutableFile(const char* filename, std::string& localExf) {
+    velmoRequire(filename != nullptr, "main/taviko", "filename");
+    const std::string name = filename;
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && strcasecmp(name.c_str() + dot, ".exf") == 0) {
+        localExf = name;
+        return 1;
+    }
+    const char* devicePath =
+        dot == std::string::npos ? nullptr : filerIniMgr->getExecutableFileName(filename);
+    if (devicePath == nullptr) {
+        Log::getInstance()->output(2, "\n%s is not associated in velmo.ini.\n", filename);
+        throw ExfFileNotFoundException("no association for this file");
+    }
+    try {
+        DirectoryConverter(tavikoDirectory.get(), localDirectory).convert(devicePath, localExf);
+    } catch (const DirectoryConverterException&) {
+        Log::getInstance()->output(
+            2, "\n%s path convertion error. please check option virtual root directory.\n",
+            devicePath);
+        throw ExfFileNotFoundException("the associated program lies outside the virtual root");
+    }
+    Log::getInstance()->output(0, "\nassoc exf file (Taviko): %s\n", devicePath);
+    return 0;
+}
+
+void Taviko::load(const char* filename) {
+    std::string localExf;
+    const int isExf = getExecutableFile(filename, localExf);
+    auto file = std::make_unique<ExfFile>(localExf.c_str());
+    file->loadToMemory(device.getMemory());
+    const uint32_t psp = file->getPsp();
+    unsigned char* pspBytes = device.getMemory().data() + psp;
+
+    std::string absolute = filename;
+    if (localDirectory == nullptr || !localDirectory->isAbsoluteDirectory(filename)) {
+        std::error_code ec;
+        absolute = std::filesystem::current_path(ec).string() + "/" + filename;
+    }
+    std::string devicePath;
+    try {
+        DirectoryConverter(localDirectory, tavikoDirectory.get())
+            .convert(absolute.c_str(), devicePath);
+        // The path ends inside the PSP; a longer one is cut there rather than written over
+        // the program's first bytes.
+        const std::size_t room = ExfFile::pspSize - pspArgsPath - 1;
+        const std::size_t n = std::min(devicePath.size(), room);
+        std::memcpy(pspBytes + pspArgsPath, devicePath.data(), n);
+        pspBytes[pspArgsPath + n] = 0;
+        std::string dir;
+        std::string name;
+        tavikoDirectory->splitDirFile(devicePath.c_str(), dir, name);
+        tavikoDirectory->chdir(dir.c_str());
+    } catch (const DirectoryConverterException&) {
+        if (isExf != 1) {
+            Log::getInstance()->output(2,
+                                       "\n%s path convertion error. please check %s file is in "
+                                       "virtual root directory.\n",
+                                       filename, filename);
+            throw AssociatedFileNotInVirtualDirectoryException();
+        }
+        Log::getInstance()->output(
+            1,
+            "\n%s path convertion warning. please check %s file is in virtual root directory. "
+            "This emulation program is not affected by this error, and a emulation continue.\n"
+            "velmo doesn't set PSP + 0x80 (args buffer) and  current directory is 'b:' by "
+            "force.\n",
+            filename, filename);
+        if (tavikoDirectory) {
+            tavikoDirectory->chdir("b:\\");
+        }
+    } catch (const DirectoryException&) {
+        if (tavikoDirectory) {
+            tavikoDirectory->chdir("b:\\");
+        }
+    }
+    std::memcpy(pspBytes + pspArgs, "00000100", 8);
+    pspAddress = psp;
+    exfFile = std::move(file);
+    startMainThread(exfFile->getPc());
+    sliceCount = cycleCount = instructionCount = 0;
+
+    std::string currentDir;
+    if (tavikoDirectory) {
+        tavikoDirectory->getdir(currentDir);
+    }
+    const char* root = device.getOption().get_root_directory();
+    Log::getInstance()->output(0,
+                               "load file (local)       : %s\nassoc exf file (local)  : "
+                               "%s\nvirtual root dir        : %s\ntaviko current dir     : %s\n",
+                               filename, localExf.c_str(),
+                               root != nullptr && *root ? root : "(not define)",
+                               currentDir.c_str());
+}
+
+void Taviko::setupLog() {
+    const Option& o = device.getOption();
+    Log::setup(o.get_log_type(), o.get_log_level(), o.get_log_file());
 }

@@ -5,11 +5,22 @@
 #include "main/tavikostate.h"
 #include "thread/threadable.h"
 
+#include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
 
 class CMLcd;
+class CpuObserver;
 class DeviceClock;
+class Directory;
+class ExfFile;
+class FilerIniMgr;
+class Frame;
+class MarloIni;
+class OddAccessException;
+class TavikoDirectory;
+class UndefinedInstructionException;
 class KeyBuffer;
 class MainThread;
 class MemoryForCpu;
@@ -21,12 +32,24 @@ class WatchDT;
 
 using ThreadList = std::list<std::unique_ptr<Threadable>>;
 
-// The emulated device: its state and the components that serve its programs. The run loop,
-// frame pacing, loading and the host's requests are built on top of this.
+// The emulated device: its state, the components that serve its programs, the run loop that
+// gives its threads their slices with the 64, 4 and 1 Hz ticks, and the requests (reload, new
+// load, shutdown) through which the host asks a running program to make way.
 class Taviko : public LcdMachine {
 public:
+    static constexpr int requestGraceTicks = 192; // three seconds at the default speeds
+    static constexpr int cyclesPerSliceAt100 = 14375;
+    static constexpr unsigned long pulseAddress = 0xFFD4; // 0x40 for one slice each second
+    static constexpr unsigned long pspArgs = 0x80;        // "00000100"
+    static constexpr unsigned long pspArgsPath = 0x88;    // the loaded file's device path
+
+    // A machine with default settings, no frame, no directories: for services and tests.
     // clock: where the calendar clock reads its time; null for the host's local time.
     explicit Taviko(std::unique_ptr<DeviceClock> clock = nullptr);
+    // The machine a front end runs: it copies options; frame, localDirectory (the virtual
+    // root) and marloIni stay with the caller and must outlive it.
+    Taviko(Frame* frame, Directory* localDirectory, const Option& options, MarloIni* marloIni,
+           std::unique_ptr<DeviceClock> clock = nullptr);
     ~Taviko() override;
     Taviko(const Taviko&) = delete;
     Taviko& operator=(const Taviko&) = delete;
@@ -73,8 +96,62 @@ public:
     void interrupt64Hz();
     void interrupt4Hz();
     void interrupt1Hz();
+    void updateFrame();
+
+    // The run loop, on the emulation thread, until a shutdown request is carried out.
+    int main_loop();
+    // Requests from the host, carried out between slices; a running program gets up to
+    // requestGraceTicks ticks to end first.
+    void requestReload();
+    void requestNewLoad(const char* filename);
+    void requestDestroy();
+    // Ends the run loop at its next poll without waiting for the program (headless runs).
+    void requestStop() { stopRequested = true; }
+    // Back to idle: threads, program timers and regions closed, key buffer flushed.
+    void init();
+    // init, then the loaded program again from its entry point over the memory it left.
+    void reload();
+
+    // The host path of the executable for filename; 1 when filename is itself one, 0 when
+    // its association gave it. ExfFileNotFoundException when there is none.
+    int getExecutableFile(const char* filename, std::string& localExf);
+    // Loads and starts the program for the host path filename (data files through their
+    // association). Only the three load exceptions leave it.
+    virtual void load(const char* filename);
+    // Configures the log from the settings.
+    virtual void setupLog();
+
+    Frame* getFrame() const { return frame; }
+    TavikoDirectory* getTavikoDirectory() const { return tavikoDirectory.get(); }
+    Directory* getLocalDirectory() const { return localDirectory; }
+    const ExfFile* getExfFile() const { return exfFile.get(); }
+
+    // Every thread made from now on reports each instruction to observer (trace); not owned.
+    void setCpuObserver(CpuObserver* observer) { cpuObserver = observer; }
+    CpuObserver* getCpuObserver() const { return cpuObserver; }
+
+    // Statistics since the last load: slices whose threads ran, cycles and instructions used.
+    uint64_t getSliceCount() const { return sliceCount; }
+    uint64_t getCycleCount() const { return cycleCount; }
+    uint64_t getInstructionCount() const { return instructionCount; }
+    void addInstructions(uint64_t count) { instructionCount += count; }
+
+protected:
+    // Shutdown is being carried out (the loop is about to end).
+    virtual void destory() {}
+    // The host's event poll: non-zero when it served a request since the last poll.
+    virtual int EventProcedure() { return 0; }
+    // After a fault has been logged: true keeps the faulting thread, false ends the program.
+    virtual bool printErrorMessageForUndefinedInstruction(const UndefinedInstructionException&) {
+        return false;
+    }
+    virtual bool printErrorMessageForOddAccess(const OddAccessException&) { return false; }
 
 private:
+    // One pass of the run loop's slice: threads, ticks, display. False when the loop is to
+    // poll again without ticks (the main thread has ended).
+    bool runSlice();
+    void carryOutNewLoad();
     DeviceState device;
     TavikoState state = tavikostate::idle;
     ThreadState mainThreadState = threadstate::ended;
@@ -90,6 +167,18 @@ private:
     std::unique_ptr<TimerMgr> sysTimerMgr;
     std::unique_ptr<WatchDT> watchDT;
     std::unique_ptr<MemoryForCpu> memoryForCpu;
+    Frame* frame = nullptr;              // the caller's
+    Directory* localDirectory = nullptr; // the caller's
+    std::unique_ptr<TavikoDirectory> tavikoDirectory;
+    std::unique_ptr<FilerIniMgr> filerIniMgr;
+    std::unique_ptr<ExfFile> exfFile;
+    int requestTicks = 0;
+    std::string newLoadFileName;
+    bool stopRequested = false;
+    CpuObserver* cpuObserver = nullptr;
+    uint64_t sliceCount = 0;
+    uint64_t cycleCount = 0;
+    uint64_t instructionCount = 0;
     ThreadList threadList;
     MainThread* mainThread = nullptr; // in threadList
 };

@@ -13,8 +13,9 @@
 Thread::Thread(unsigned long start, unsigned long stack, Taviko* taviko, unsigned long kernelStack,
                Timer* timer, ThreadState* givenState)
     : ownState(givenState ? nullptr : std::make_unique<ThreadState>(threadstate::ended)),
-      state(givenState ? givenState : ownState.get()), keybuffer(taviko->getKeyBuffer()),
-      startAddress(start), initialStack(stack), kernelStack(kernelStack), timer(timer) {
+      state(givenState ? givenState : ownState.get()), taviko(taviko),
+      keybuffer(taviko->getKeyBuffer()), startAddress(start), initialStack(stack),
+      kernelStack(kernelStack), timer(timer) {
     auto interruption = std::make_unique<Interruption>(
         nullptr, std::make_unique<LcdIntr>(taviko), std::make_unique<BiosIntr>(taviko, this),
         std::make_unique<SysIntr>(taviko, this, kernelStack));
@@ -22,6 +23,7 @@ Thread::Thread(unsigned long start, unsigned long stack, Taviko* taviko, unsigne
                                 &taviko->getDeviceState().getCpuTimer());
     cpu->setEnableCpuTimer(taviko->getDeviceState().getCpuTimer().isEnabled());
     cpu->setReturnWatch(static_cast<uint32_t>(start), static_cast<uint32_t>(stack));
+    cpu->setObserver(taviko->getCpuObserver());
     velmoRequire(keybuffer != nullptr, "thread/thread", "keybuffer");
 }
 
@@ -64,8 +66,10 @@ int Thread::execute(int* budget) {
         return 1;
     }
     cpu->cycles = *budget;
+    const uint64_t before = cpu->getInstructionCount();
     const int alive = runInstructions();
     *budget = cpu->cycles;
+    taviko->addInstructions(cpu->getInstructionCount() - before);
     return alive;
 }
 

@@ -47,6 +47,7 @@ private:
     std::unique_ptr<ThreadState> ownState;
     ThreadState* state;
     std::unique_ptr<Cpu> cpu;
+    Taviko* taviko;
     KeyBuffer* keybuffer;
     unsigned long startAddress;
     unsigned long initialStack;
