@@ -9,8 +9,8 @@
 #include "host/common/hostlcd.h"
 #include "isa/assembler.h"
 #include "main/taviko.h"
-#include "tavsys/watchdt.h"
 #include "main/virtualframe.h"
+#include "tavsys/watchdt.h"
 
 #include <benchmark/benchmark.h>
 
