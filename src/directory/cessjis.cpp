@@ -28,6 +28,18 @@ int CesSjis::checkChar(const char* p, unsigned short* code) {
     return n;
 }
 
+bool CesSjis::endsInLoneLeadByte(const std::string& name) {
+    const char* p = name.c_str();
+    const char* end = p + name.size();
+    bool lone = false;
+    while (p < end) {
+        const int n = checkChar(p);
+        lone = n == 1 && isShiftJis1(static_cast<unsigned char>(*p));
+        p += n;
+    }
+    return lone;
+}
+
 int CesSjis::convToEuc(const char* sjis, std::string& euc) {
     euc.clear();
     const char* p = sjis;

@@ -12,6 +12,9 @@ public:
     // counts as a single byte, so callers never step over the end.
     static int checkChar(const char* p);
     static int checkChar(const char* p, unsigned short* code);
+    // True when the last character of name is a lead byte without its trail byte: such a name
+    // is not valid Shift-JIS, and a delimiter written after it would become its trail byte.
+    static bool endsInLoneLeadByte(const std::string& name);
 
     // Converts the NUL-terminated Shift-JIS text into euc (replacing its content); returns 0.
     static int convToEuc(const char* sjis, std::string& euc);

@@ -48,7 +48,8 @@ TEST_F(ConverterTest, DeviceToHost) {
         {"\\", "/home/u/root"},
         {"", "/home/u/root/game"},
         {"..\\..\\X", "/home/u/root/x"},
-        {"c:\\Other", "/home/u/root/other"}, // any drive letter means b:
+        {"B:\\Other", "/home/u/root/other"},
+        {"c:\\Other", refused}, // the device has one drive
         {"\\A\\\\B\\", "/home/u/root/a/b"},
         {"*.EXF", "/home/u/root/game/*.exf"},
         // The trail byte 0x5C stays a byte of the name, neither split nor turned into '/'.

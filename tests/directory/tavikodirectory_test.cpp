@@ -1,6 +1,7 @@
 #include "directory/tavikodirectory.h"
 
 #include "directory/unixdirectory.h"
+#include "main/throwable.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -33,14 +34,12 @@ TEST(TavikoDirectory, GetRestPathIsFromTheRoot) {
     };
     const Case cases[] = {
         {"\\x", "\\x"},
-        {"c:\\x\\..\\y", "\\y"},
+        {"B:\\x\\..\\y", "\\y"},
         {"b:", ""},
-        {"Z:", ""},
         {"x", "\\game\\sub\\x"},
         {"..\\..\\..\\x", "\\x"},
         {"", "\\game\\sub"},
-        {"b:x", "\\game\\sub\\b:x"}, // a drive without '\' is only a name
-                                     // here
+        {"b:x", "\\game\\sub\\x"}, // a drive without '\' is the drive's current directory
         {".", "\\game\\sub"},
         {"\\\x95\x5C\\..", ""},
     };
@@ -49,6 +48,72 @@ TEST(TavikoDirectory, GetRestPathIsFromTheRoot) {
         EXPECT_EQ(device.getRestPath(c.path, rest), 0);
         EXPECT_EQ(rest, c.rest) << c.path;
     }
+    // The device has one drive.
+    for (const char* other : {"c:\\x\\..\\y", "Z:", "a:x", "\xFF:", "::"}) {
+        std::string rest;
+        EXPECT_THROW(device.getRestPath(other, rest), DirectoryException) << other;
+    }
+}
+
+// A name ending in a lone Shift-JIS lead byte: a delimiter after it must stay a delimiter.
+TEST(TavikoDirectory, NameEndingInLeadByteNeverSwallowsADelimiter) {
+    TempDir tmp;
+    tmp.mkdir("a\x81");
+    tmp.mkdir("b\x81\\x"); // the name b, 0x815C, x
+    UnixDirectory root(tmp.root().c_str());
+    TavikoDirectory device(&root);
+    struct Case {
+        const char* path;
+        int result;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"a\x81", 1, "b:"}, // not valid Shift-JIS: never becomes the current directory
+        {"\\a\x81", 1, "b:"},
+        {"b:\\a\x81\\", 1, "b:"},        // 0x815C: a name that does not exist
+        {"b\x81\\x", 0, "b:\\b\x81\\x"}, // a whole double-byte character is fine
+        {"..", 0, "b:"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(device.chdir(c.path), c.result) << c.path;
+        std::string now;
+        device.getdir(now);
+        EXPECT_EQ(now, c.after) << c.path;
+    }
+    EXPECT_FALSE(device.isValidNewPath("x\x95"));
+    EXPECT_FALSE(device.isValidNewPath("\\x\x95"));
+    EXPECT_TRUE(device.isValidNewPath("x\x95\x5C"));
+    EXPECT_FALSE(device.isValidNewPath("c:\\x"));
+
+    // A current directory left on such a name (as a start-up path can) still goes up, and a
+    // relative name below it is refused instead of being joined into one host name.
+    TavikoDirectory stuck(&root, "b:\\a\x81");
+    std::string rest;
+    EXPECT_THROW(stuck.getRestPath("x", rest), DirectoryException);
+    stuck.getRestPath("..", rest);
+    EXPECT_EQ(rest, "");
+    stuck.getRestPath("\\a\x81", rest);
+    EXPECT_EQ(rest, "\\a\x81");
+    EXPECT_EQ(stuck.chdir(".."), 0);
+    stuck.getdir(rest);
+    EXPECT_EQ(rest, "b:");
+}
+
+TEST(TavikoDirectory, ChdirToAnotherDriveIsAPathError) {
+    TempDir tmp;
+    tmp.mkdir("x");
+    UnixDirectory root(tmp.root().c_str());
+    TavikoDirectory device(&root);
+    for (const char* other : {"c:", "C:\\", "c:\\x", "a:x", "1:", "\x81:"}) {
+        EXPECT_EQ(device.chdir(other), 1) << other;
+        std::string now;
+        device.getdir(now);
+        EXPECT_EQ(now, "b:") << other;
+    }
+    EXPECT_EQ(device.chdir("B:\\X"), 0);
+    std::string now;
+    device.getdir(now);
+    EXPECT_EQ(now, "b:\\X");
 }
 
 class TavikoChdirTest : public testing::Test {
