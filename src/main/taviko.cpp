@@ -2,6 +2,7 @@
 
 #include "directory/directoryconverter.h"
 #include "directory/tavikodirectory.h"
+#include "directory/unixdirectory.h"
 #include "filer/filerinimgr.h"
 #include "lcd/blinkmgr.h"
 #include "lcd/cmlcd.h"
@@ -18,6 +19,8 @@
 #include "memory/port.h"
 #include "memory/rommmp.h"
 #include "other/keybuffer.h"
+#include "ravuz/fdmgr.h"
+#include "ravuz/ravuz.h"
 #include "tavsys/systimer.h"
 #include "tavsys/watchdt.h"
 #include "thread/thread.h"
@@ -32,8 +35,34 @@
 Taviko::Taviko(std::unique_ptr<DeviceClock> clock)
     : Taviko(nullptr, nullptr, Option(), nullptr, std::move(clock)) {}
 
-Taviko::Taviko(Frame* frame, Directory* localDirectory, const Option& options, MarloIni* marloIni,
-               std::unique_ptr<DeviceClock> clock)
+namespace {
+
+// The machine as the file services see it.
+class TavikoDos final : public DosMachine {
+public:
+    explicit TavikoDos(Taviko& taviko) : taviko(taviko) {}
+    MemoryForInside& getDosMemory() override { return *taviko.getSystemAddress()->memory; }
+    TavikoDirectory& getTavikoDirectory() override { return *taviko.getTavikoDirectory(); }
+    UnixDirectory& getLocalDirectory() override { return *taviko.getLocalDirectory(); }
+    FDMgr& getFDMgr() override { return taviko.getFDMgr(); }
+    FindFileTable& getFindFileTable() override { return taviko.getFindFileTable(); }
+    unsigned long getDtaAddress() const override { return taviko.getDtaAddress(); }
+    void setDtaAddress(unsigned long address) override { taviko.setDtaAddress(address); }
+    unsigned long getPspAddress() const override { return taviko.getPspAddress(); }
+    std::tm getLocalTime() const override { return taviko.getWatchDT()->getClock().now(); }
+    std::unique_ptr<SDFindFile> createSDFindFile(const char* pattern,
+                                                 unsigned char attrib) override {
+        return taviko.createSDFindFile(pattern, attrib);
+    }
+
+private:
+    Taviko& taviko;
+};
+
+} // namespace
+
+Taviko::Taviko(Frame* frame, UnixDirectory* localDirectory, const Option& options,
+               MarloIni* marloIni, std::unique_ptr<DeviceClock> clock)
     : device(options), cmLcd(std::make_unique<CMLcd>(this)),
       keyBuffer(std::make_unique<KeyBuffer>(device.getSystemAddress(), &state)),
       sysTimer(std::make_unique<SysTimer>(device.getSystemAddress(), keyBuffer.get())),
@@ -52,6 +81,9 @@ Taviko::Taviko(Frame* frame, Directory* localDirectory, const Option& options, M
         tavikoDirectory = std::make_unique<TavikoDirectory>(localDirectory);
     }
     filerIniMgr = std::make_unique<FilerIniMgr>(nullptr, marloIni);
+    fdMgr = std::make_unique<FDMgr>();
+    findFileTable = std::make_unique<FindFileTable>();
+    dosMachine = std::make_unique<TavikoDos>(*this);
     if (frame != nullptr) {
         setupLog(); // a front end's machine; a bare one leaves the log to its user
     }
@@ -60,6 +92,16 @@ Taviko::Taviko(Frame* frame, Directory* localDirectory, const Option& options, M
 Taviko::~Taviko() {
     // Timer threads refer to their timers: the threads go first.
     closeAllThread();
+    fdMgr->closeAll(); // every byte a program wrote reaches the host
+}
+
+std::unique_ptr<SDFindFile> Taviko::createSDFindFile(const char*, unsigned char) {
+    return nullptr;
+}
+
+void Taviko::endProgramFiles() {
+    fdMgr->flushAll();
+    findFileTable->releaseAll();
 }
 
 TavAddress* Taviko::getSystemAddress() const {
@@ -180,6 +222,7 @@ int Taviko::main_loop() {
         }
         if (stopRequested) {
             destory();
+            fdMgr->closeAll();
             frame->endFrame();
             return 0;
         }
@@ -189,6 +232,7 @@ int Taviko::main_loop() {
         case tavikostate::running:
             if (ended) {
                 state = tavikostate::idle;
+                endProgramFiles();
                 continue;
             }
             break;
@@ -214,6 +258,7 @@ int Taviko::main_loop() {
                         1, "Warning. The program is still running. but Velmo finished.\n");
                 }
                 destory();
+                fdMgr->closeAll();
                 frame->endFrame();
                 return 0;
             }
@@ -274,6 +319,7 @@ bool Taviko::runSlice() {
 
 void Taviko::init() {
     closeAllThread();
+    endProgramFiles();
     timerMgr->closeAll();
     cmLcd->getBlinkMgr()->closeAll();
     cmLcd->getReverseMgr()->closeAll();

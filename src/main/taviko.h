@@ -14,6 +14,11 @@ class CMLcd;
 class CpuObserver;
 class DeviceClock;
 class Directory;
+class DosMachine;
+class FDMgr;
+class FindFileTable;
+class SDFindFile;
+class UnixDirectory;
 class ExfFile;
 class FilerIniMgr;
 class Frame;
@@ -48,7 +53,7 @@ public:
     explicit Taviko(std::unique_ptr<DeviceClock> clock = nullptr);
     // The machine a front end runs: it copies options; frame, localDirectory (the virtual
     // root) and marloIni stay with the caller and must outlive it.
-    Taviko(Frame* frame, Directory* localDirectory, const Option& options, MarloIni* marloIni,
+    Taviko(Frame* frame, UnixDirectory* localDirectory, const Option& options, MarloIni* marloIni,
            std::unique_ptr<DeviceClock> clock = nullptr);
     ~Taviko() override;
     Taviko(const Taviko&) = delete;
@@ -121,9 +126,19 @@ public:
     // Configures the log from the settings.
     virtual void setupLog();
 
+    // A new host search of pattern (a host path below the virtual root) for the file services;
+    // the front end supplies it. Null: the host has none.
+    virtual std::unique_ptr<SDFindFile> createSDFindFile(const char* pattern, unsigned char attrib);
+    // What the file services of every thread share: handles, searches, directories, DTA.
+    DosMachine& getDosMachine() const { return *dosMachine; }
+    FDMgr& getFDMgr() const { return *fdMgr; }
+    FindFileTable& getFindFileTable() const { return *findFileTable; }
+    // The program has ended: its open files reach the host, its searches are released.
+    void endProgramFiles();
+
     Frame* getFrame() const { return frame; }
     TavikoDirectory* getTavikoDirectory() const { return tavikoDirectory.get(); }
-    Directory* getLocalDirectory() const { return localDirectory; }
+    UnixDirectory* getLocalDirectory() const { return localDirectory; }
     const ExfFile* getExfFile() const { return exfFile.get(); }
 
     // Every thread made from now on reports each instruction to observer (trace); not owned.
@@ -167,11 +182,14 @@ private:
     std::unique_ptr<TimerMgr> sysTimerMgr;
     std::unique_ptr<WatchDT> watchDT;
     std::unique_ptr<MemoryForCpu> memoryForCpu;
-    Frame* frame = nullptr;              // the caller's
-    Directory* localDirectory = nullptr; // the caller's
+    Frame* frame = nullptr;                  // the caller's
+    UnixDirectory* localDirectory = nullptr; // the caller's
     std::unique_ptr<TavikoDirectory> tavikoDirectory;
     std::unique_ptr<FilerIniMgr> filerIniMgr;
     std::unique_ptr<ExfFile> exfFile;
+    std::unique_ptr<FDMgr> fdMgr;
+    std::unique_ptr<FindFileTable> findFileTable;
+    std::unique_ptr<DosMachine> dosMachine;
     int requestTicks = 0;
     std::string newLoadFileName;
     bool stopRequested = false;

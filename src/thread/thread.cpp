@@ -5,6 +5,7 @@
 #include "main/require.h"
 #include "main/taviko.h"
 #include "other/keybuffer.h"
+#include "ravuz/ravuz.h"
 #include "tavsys/interruption.h"
 #include "tavsys/tavsys.h"
 #include "timer/timer.h"
@@ -16,8 +17,18 @@ Thread::Thread(unsigned long start, unsigned long stack, Taviko* taviko, unsigne
       state(givenState ? givenState : ownState.get()), taviko(taviko),
       keybuffer(taviko->getKeyBuffer()), startAddress(start), initialStack(stack),
       kernelStack(kernelStack), timer(timer) {
+    // dos_exit ends this thread and, with it, the program.
+    auto exitProgram = [this, taviko] {
+        *state = threadstate::ended;
+        *taviko->getMainThreadState() = threadstate::ended;
+    };
+    // A machine without a virtual root (a bare one) has no file services.
+    std::unique_ptr<DosIntr> dos;
+    if (taviko->getLocalDirectory() != nullptr && taviko->getTavikoDirectory() != nullptr) {
+        dos = std::make_unique<DosIntr>(taviko->getDosMachine(), exitProgram);
+    }
     auto interruption = std::make_unique<Interruption>(
-        nullptr, std::make_unique<LcdIntr>(taviko), std::make_unique<BiosIntr>(taviko, this),
+        std::move(dos), std::make_unique<LcdIntr>(taviko), std::make_unique<BiosIntr>(taviko, this),
         std::make_unique<SysIntr>(taviko, this, kernelStack));
     cpu = std::make_unique<Cpu>(start, stack, std::move(interruption), taviko->getMemoryForCpu(),
                                 &taviko->getDeviceState().getCpuTimer());

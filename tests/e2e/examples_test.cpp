@@ -46,6 +46,15 @@ TEST(Examples, ClockGoesOverALeapDayAtMidnight) {
     expectGolden("clock_screen", run.out);
 }
 
+TEST(Examples, FilesWritesToTheRootAndReadsBack) {
+    TempDir root;
+    const HeadlessRun run = runHeadless({"--root", root.root(), "--dump-screen",
+                                         "--dump-mem", "0x9000:16", example("files")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(TempDir::read(root.path("hello.txt")), "Hello, drive b:");
+    expectGolden("files_screen", run.out);
+}
+
 TEST(Headless, TheSameRunGivesTheSameBytes) {
     const std::vector<std::string> args = {"--press",    "3:down",        "--press",
                                            "9:enter",    "--dump-screen", "--dump-regs",

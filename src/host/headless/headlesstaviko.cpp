@@ -1,10 +1,12 @@
 #include "host/headless/headlesstaviko.h"
 
+#include "directory/unixdirectory.h"
+#include "host/common/unixfindfile.h"
 #include "other/keybuffer.h"
 
-HeadlessTaviko::HeadlessTaviko(const HeadlessOptions& run, Frame* frame, Directory* localDirectory,
-                               const Option& options, MarloIni* marloIni,
-                               std::unique_ptr<DeviceClock> clock)
+HeadlessTaviko::HeadlessTaviko(const HeadlessOptions& run, Frame* frame,
+                               UnixDirectory* localDirectory, const Option& options,
+                               MarloIni* marloIni, std::unique_ptr<DeviceClock> clock)
     : Taviko(frame, localDirectory, options, marloIni, std::move(clock)), run(run) {}
 
 int HeadlessTaviko::EventProcedure() {
@@ -20,4 +22,11 @@ int HeadlessTaviko::EventProcedure() {
         requestStop();
     }
     return 0;
+}
+
+std::unique_ptr<SDFindFile> HeadlessTaviko::createSDFindFile(const char* pattern,
+                                                             unsigned char attrib) {
+    std::string root;
+    getLocalDirectory()->getReplacePath(root);
+    return std::make_unique<UnixFindFile>(pattern, attrib, root);
 }

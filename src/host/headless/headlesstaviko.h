@@ -10,11 +10,14 @@
 // slices and ends the run when the program has ended or the slice limit is reached.
 class HeadlessTaviko : public Taviko {
 public:
-    HeadlessTaviko(const HeadlessOptions& run, Frame* frame, Directory* localDirectory,
+    HeadlessTaviko(const HeadlessOptions& run, Frame* frame, UnixDirectory* localDirectory,
                    const Option& options, MarloIni* marloIni, std::unique_ptr<DeviceClock> clock);
 
     // The machine's state when the run ended: a program still running, or idle.
     bool endedByLimit() const { return limitReached; }
+
+    std::unique_ptr<SDFindFile> createSDFindFile(const char* pattern,
+                                                 unsigned char attrib) override;
 
 protected:
     int EventProcedure() override;
