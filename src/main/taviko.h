@@ -3,13 +3,13 @@
 #include "lcd/lcdmachine.h"
 #include "main/devicestate.h"
 #include "main/tavikostate.h"
+#include "tavsys/watchdt.h"
 #include "thread/threadable.h"
 
 #include <list>
 #include <memory>
 
 class CMLcd;
-class DeviceClock;
 class KeyBuffer;
 class MainThread;
 class MemoryForCpu;
