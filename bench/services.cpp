@@ -107,7 +107,7 @@ void BM_SliceCallEvery100(benchmark::State& state) {
     for (int i = 0; i < 49; ++i) {
         source += " add d1,d0\n xor d0,d1\n";
     }
-    source += " jsr (a0)\n bra l\n";
+    source += " jsr (a0)\n jmp l\n";
     sliceOfCalls(state, source, 100);
 }
 BENCHMARK(BM_SliceCallEvery100);
