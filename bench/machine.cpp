@@ -10,7 +10,6 @@
 #include "isa/assembler.h"
 #include "main/taviko.h"
 #include "main/virtualframe.h"
-#include "tavsys/watchdt.h"
 
 #include <benchmark/benchmark.h>
 

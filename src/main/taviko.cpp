@@ -71,6 +71,7 @@ Taviko::Taviko(Frame* frame, UnixDirectory* localDirectory, const Option& option
       sysTimerMgr(std::make_unique<TimerMgr>(this, 4, 5, 3)),
       watchDT(std::make_unique<WatchDT>(device.getSystemAddress(), std::move(clock))) {
     ExMemory image(device.getMemory());
+    device.getCpuTimer().setEnabled(device.getOption().get_enable_cpu_timer());
     memoryForCpu = std::make_unique<MemoryForCpu>(
         device.getMemory(), std::make_unique<Port>(cmLcd.get(), this),
         std::make_unique<InternalFont>(this), std::make_unique<RomMmp>(),

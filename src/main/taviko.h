@@ -3,6 +3,7 @@
 #include "lcd/lcdmachine.h"
 #include "main/devicestate.h"
 #include "main/tavikostate.h"
+#include "tavsys/watchdt.h"
 #include "thread/threadable.h"
 
 #include <cstdint>
@@ -12,7 +13,6 @@
 
 class CMLcd;
 class CpuObserver;
-class DeviceClock;
 class Directory;
 class DosMachine;
 class FDMgr;

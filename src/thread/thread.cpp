@@ -32,7 +32,6 @@ Thread::Thread(unsigned long start, unsigned long stack, Taviko* taviko, unsigne
         std::make_unique<SysIntr>(taviko, this, kernelStack));
     cpu = std::make_unique<Cpu>(start, stack, std::move(interruption), taviko->getMemoryForCpu(),
                                 &taviko->getDeviceState().getCpuTimer());
-    cpu->setEnableCpuTimer(taviko->getDeviceState().getCpuTimer().isEnabled());
     cpu->setReturnWatch(static_cast<uint32_t>(start), static_cast<uint32_t>(stack));
     cpu->setObserver(taviko->getCpuObserver());
     velmoRequire(keybuffer != nullptr, "thread/thread", "keybuffer");

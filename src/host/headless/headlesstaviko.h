@@ -2,7 +2,6 @@
 
 #include "host/headless/headlessoptions.h"
 #include "main/taviko.h"
-#include "tavsys/watchdt.h"
 
 #include <cstddef>
 
