@@ -48,8 +48,8 @@ TEST(Examples, ClockGoesOverALeapDayAtMidnight) {
 
 TEST(Examples, FilesWritesToTheRootAndReadsBack) {
     TempDir root;
-    const HeadlessRun run = runHeadless({"--root", root.root(), "--dump-screen",
-                                         "--dump-mem", "0x9000:16", example("files")});
+    const HeadlessRun run = runHeadless(
+        {"--root", root.root(), "--dump-screen", "--dump-mem", "0x9000:16", example("files")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(TempDir::read(root.path("hello.txt")), "Hello, drive b:");
     expectGolden("files_screen", run.out);
