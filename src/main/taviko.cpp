@@ -9,6 +9,7 @@
 #include "memory/port.h"
 #include "memory/rommmp.h"
 #include "other/keybuffer.h"
+#include "sound/soundmixer.h"
 #include "tavsys/systimer.h"
 #include "tavsys/watchdt.h"
 #include "thread/thread.h"
@@ -22,7 +23,8 @@ Taviko::Taviko(std::unique_ptr<DeviceClock> clock)
       timerResourceMgr(std::make_unique<TimerResourceMgr>()),
       timerMgr(std::make_unique<TimerMgr>(this, 2, 1, 1)),
       sysTimerMgr(std::make_unique<TimerMgr>(this, 4, 5, 3)),
-      watchDT(std::make_unique<WatchDT>(device.getSystemAddress(), std::move(clock))) {
+      watchDT(std::make_unique<WatchDT>(device.getSystemAddress(), std::move(clock))),
+      soundMixer(std::make_unique<SoundMixer>()) {
     ExMemory image(device.getMemory());
     memoryForCpu = std::make_unique<MemoryForCpu>(
         device.getMemory(), std::make_unique<Port>(cmLcd.get(), this),
@@ -33,6 +35,14 @@ Taviko::Taviko(std::unique_ptr<DeviceClock> clock)
 Taviko::~Taviko() {
     // Timer threads refer to their timers: the threads go first.
     closeAllThread();
+}
+
+SDSound* Taviko::getSDSound() const {
+    return soundMixer->getSDSound();
+}
+
+void Taviko::setSDSound(SDSound* sound) {
+    soundMixer->setSDSound(sound);
 }
 
 TavAddress* Taviko::getSystemAddress() const {
