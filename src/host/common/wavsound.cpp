@@ -66,7 +66,11 @@ WavSound::~WavSound() {
 }
 
 int WavSound::openDevice() {
-    if (failed || finished.load()) {
+    return finished.load() ? -1 : createFile();
+}
+
+int WavSound::createFile() {
+    if (failed) {
         return -1;
     }
     const int f = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -101,14 +105,8 @@ void WavSound::finish() {
     if (finished.exchange(true)) {
         return;
     }
-    if (!isOpened() && !failed) {
-        // No block came: the file still holds a valid, empty sound.
-        finished.store(false);
-        const int r = open();
-        finished.store(true);
-        if (r != 0) {
-            return;
-        }
+    if (!isOpened() && createFile() != 0) {
+        return; // no block came, and the file could not be made
     }
     const int f = fd.exchange(-1);
     if (f < 0) {

@@ -25,6 +25,9 @@ protected:
     int writeBlock(const unsigned char* block, int length) override;
 
 private:
+    // The file with a header of no samples; 0 on success.
+    int createFile();
+
     std::string path;
     std::atomic<int> fd{-1};
     std::atomic<uint32_t> dataBytes{0};
