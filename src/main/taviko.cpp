@@ -21,6 +21,7 @@
 #include "other/keybuffer.h"
 #include "ravuz/fdmgr.h"
 #include "ravuz/ravuz.h"
+#include "sound/soundmixer.h"
 #include "tavsys/systimer.h"
 #include "tavsys/watchdt.h"
 #include "thread/thread.h"
@@ -69,7 +70,8 @@ Taviko::Taviko(Frame* frame, UnixDirectory* localDirectory, const Option& option
       timerResourceMgr(std::make_unique<TimerResourceMgr>()),
       timerMgr(std::make_unique<TimerMgr>(this, 2, 1, 1)),
       sysTimerMgr(std::make_unique<TimerMgr>(this, 4, 5, 3)),
-      watchDT(std::make_unique<WatchDT>(device.getSystemAddress(), std::move(clock))) {
+      watchDT(std::make_unique<WatchDT>(device.getSystemAddress(), std::move(clock))),
+      soundMixer(std::make_unique<SoundMixer>()) {
     ExMemory image(device.getMemory());
     device.getCpuTimer().setEnabled(device.getOption().get_enable_cpu_timer());
     memoryForCpu = std::make_unique<MemoryForCpu>(
@@ -103,6 +105,14 @@ std::unique_ptr<SDFindFile> Taviko::createSDFindFile(const char*, unsigned char)
 void Taviko::endProgramFiles() {
     fdMgr->flushAll();
     findFileTable->releaseAll();
+}
+
+SDSound* Taviko::getSDSound() const {
+    return soundMixer->getSDSound();
+}
+
+void Taviko::setSDSound(SDSound* sound) {
+    soundMixer->setSDSound(sound);
 }
 
 TavAddress* Taviko::getSystemAddress() const {
@@ -292,6 +302,7 @@ bool Taviko::runSlice() {
         static_cast<int>(static_cast<long long>(cpuSpeed) * cyclesPerSliceAt100 / 100);
     int budget = start;
     runThreads(&budget);
+    soundMixer->endSlice(); // one block a slice, silence included
     ++sliceCount;
     cycleCount += static_cast<uint64_t>(std::max(0, start - std::max(budget, 0)));
     if (mainThreadState == threadstate::ended) {

@@ -30,6 +30,8 @@ class KeyBuffer;
 class MainThread;
 class MemoryForCpu;
 class SDLcd;
+class SDSound;
+class SoundMixer;
 class SysTimer;
 class TimerMgr;
 class TimerResourceMgr;
@@ -69,6 +71,11 @@ public:
     const Option& getOption() const override { return device.getOption(); }
 
     void setSDLcd(SDLcd* lcd) { sdLcd = lcd; }
+    // The host's sound device, not owned; null for none. The run loop ends every slice with
+    // getSoundMixer()->endSlice().
+    SDSound* getSDSound() const;
+    void setSDSound(SDSound* sound);
+    SoundMixer* getSoundMixer() const { return soundMixer.get(); }
     KeyBuffer* getKeyBuffer() const { return keyBuffer.get(); }
     SysTimer* getSysTimer() const { return sysTimer.get(); }
     WatchDT* getWatchDT() const { return watchDT.get(); }
@@ -197,6 +204,7 @@ private:
     uint64_t sliceCount = 0;
     uint64_t cycleCount = 0;
     uint64_t instructionCount = 0;
+    std::unique_ptr<SoundMixer> soundMixer; // outlives the players in threadList
     ThreadList threadList;
     MainThread* mainThread = nullptr; // in threadList
 };

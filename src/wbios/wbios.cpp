@@ -6,7 +6,7 @@
 #include "main/taviko.h"
 #include "memory/tavaddress.h"
 #include "other/keybuffer.h"
-#include "sound/soundsyncnull.h"
+#include "sound/soundasync.h"
 #include "tavsys/watchdt.h"
 #include "thread/thread.h"
 #include "timer/timermgr.h"
@@ -123,7 +123,7 @@ void BiosIntr::bi_tmdel(TimerMgr* mgr) {
 bool BiosIntr::roomForPlayer() const {
     int players = 0;
     for (const auto& member : *taviko->getThreadList()) {
-        players += dynamic_cast<const SoundPlayer*>(member.get()) ? 1 : 0;
+        players += dynamic_cast<const Sound*>(member.get()) ? 1 : 0;
     }
     if (players >= maxSoundPlayers) {
         Log::getInstance()->output(1, "\nWarning. Too many sounds at once; one is dropped.\n");
@@ -134,7 +134,7 @@ bool BiosIntr::roomForPlayer() const {
 
 void BiosIntr::bi_buzzer() {
     if (roomForPlayer()) {
-        auto player = std::make_unique<SoundSyncNull>(buzzerTempo, buzzerVolume);
+        auto player = std::make_unique<SoundSync>(taviko, buzzerTempo, buzzerVolume);
         player->init(static_cast<int>(registers->d1), static_cast<int>(registers->d2 & 0xF),
                      static_cast<int>((registers->d2 >> 4) & 0xF));
         taviko->getThreadList()->push_back(std::move(player));
@@ -152,8 +152,7 @@ void BiosIntr::bi_melody() {
     if (!roomForPlayer()) {
         return;
     }
-    auto player = std::make_unique<SoundAsyncNull>(taviko->getSystemAddress()->memory.get(),
-                                                   buzzerTempo, buzzerVolume, registers->a0);
+    auto player = std::make_unique<SoundAsync>(taviko, buzzerTempo, buzzerVolume, registers->a0);
     if (*player->getState() != threadstate::ended) {
         taviko->getThreadList()->push_back(std::move(player));
     }

@@ -48,7 +48,7 @@ public:
     int players() {
         int n = 0;
         for (auto& m : *taviko->getThreadList()) {
-            n += dynamic_cast<SoundPlayer*>(m.get()) != nullptr;
+            n += dynamic_cast<Sound*>(m.get()) != nullptr;
         }
         return n;
     }
@@ -248,7 +248,7 @@ TEST_F(Bios, MelodiesAreBoundedByDeviceMemory) {
             int budget = -1;
             for (auto it = taviko->getThreadList()->begin();
                  it != taviko->getThreadList()->end();) {
-                if (dynamic_cast<SoundPlayer*>(it->get()) && (*it)->execute(&budget) == 0) {
+                if (dynamic_cast<Sound*>(it->get()) && (*it)->execute(&budget) == 0) {
                     it = taviko->getThreadList()->erase(it);
                 } else {
                     ++it;

@@ -9,7 +9,13 @@ HeadlessTaviko::HeadlessTaviko(const HeadlessOptions& run, Frame* frame,
                                MarloIni* marloIni, std::unique_ptr<DeviceClock> clock)
     : Taviko(frame, localDirectory, options, marloIni, std::move(clock)), run(run) {}
 
+volatile std::sig_atomic_t HeadlessTaviko::signalled = 0;
+
 int HeadlessTaviko::EventProcedure() {
+    if (signalled) {
+        requestStop();
+        return 0;
+    }
     const uint64_t slice = getSliceCount();
     while (nextKey < run.keys.size() && run.keys[nextKey].slice <= slice) {
         getKeyBuffer()->enQueueKey(run.keys[nextKey].code);

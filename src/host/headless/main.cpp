@@ -8,6 +8,7 @@
 #include "host/common/hostlcd.h"
 #include "host/common/pngwriter.h"
 #include "host/common/unixuserfile.h"
+#include "host/common/wavsound.h"
 #include "host/headless/frameclock.h"
 #include "host/headless/headlessoptions.h"
 #include "host/headless/headlesstaviko.h"
@@ -22,6 +23,7 @@
 #include "thread/thread.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -30,6 +32,10 @@
 namespace {
 
 constexpr int exitUsage = 1;
+
+void stopOnSignal(int) {
+    HeadlessTaviko::signalStop();
+}
 constexpr int exitLoad = 2;
 
 // The display window of a run without a window: fonts for device text, nothing to paint.
@@ -110,6 +116,12 @@ int run(const HeadlessOptions& options) {
     if (!options.root.empty()) {
         settings.set_root_directory(options.root.c_str());
     }
+    // The file gets every block the players make, whatever the desktop's sound setting.
+    std::unique_ptr<WavSound> wav;
+    if (!options.wav.empty()) {
+        settings.set_enable_sound(true);
+        wav = std::make_unique<WavSound>(options.wav);
+    }
 
     VirtualFrame frame(settings);
     UnixDirectory root(settings.get_root_directory());
@@ -140,8 +152,8 @@ int run(const HeadlessOptions& options) {
     if (options.trace) {
         taviko.setCpuObserver(&trace);
     }
-    if (!options.wav.empty()) {
-        std::fprintf(stderr, "velmo-headless: --wav: this build has no sound output yet\n");
+    if (wav) {
+        taviko.setSDSound(wav.get());
     }
 
     try {
@@ -159,8 +171,12 @@ int run(const HeadlessOptions& options) {
         return exitLoad;
     }
 
+    // SIGINT and SIGTERM end the run as the slice limit does: files closed, the WAV finished.
+    std::signal(SIGINT, stopOnSignal);
+    std::signal(SIGTERM, stopOnSignal);
     const auto started = std::chrono::steady_clock::now();
     taviko.main_loop();
+    taviko.setSDSound(nullptr);
     const auto hostMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - started)
                             .count();
