@@ -1,6 +1,7 @@
 ; Tune: a rising scale of single tones through the BIOS buzzer (bi_buzzinit, then bi_buzzer
-; for each note), then a short melody (bi_melody) read from device RAM. The buzzer ends the
-; slice for the threads behind it, so the scale keeps its own time.
+; for each note), then a short melody (bi_melody) read from device RAM. A tone plays alongside
+; the program, so the program waits out each note (16 slices: the call ends its slice, then
+; 15.5 slices of loop) before it asks for the next.
 
         .org    0x8000
 
@@ -15,6 +16,10 @@ note:   movbu   (0,a1),d1               ; note number; 0xff ends the scale
         mov     0x14,d2                 ; level 1, length 4
         mov     0x21d,d0                ; bi_buzzer
         jsr     bios
+        mov     44560,d3                ; 15.5 slices of 14,375 cycles at 5 cycles a round:
+                                        ; the next tone starts as this one ends
+wait:   add     -1,d3
+        bne     wait
         add     1,a1
         bra     note
 melody: mov     tune,a0
