@@ -1,10 +1,12 @@
 # Velmo: the two set-up commands are `make run` and `make test`.
 RELEASE_DIR ?= build/release
 TEST_DIR    ?= build/test
+FUZZ_DIR    ?= build/fuzz
+CLANG_DIR   ?= build/clang
 GENERATOR   := -G Ninja
 JOBS        ?= $(shell nproc)
 
-.PHONY: all deps build test run bench format clean
+.PHONY: all deps build test run bench fuzz clang format clean
 
 all: build
 
@@ -26,6 +28,17 @@ run: build
 
 bench: build
 	@scripts/bench $(RELEASE_DIR)
+
+# The libFuzzer targets of fuzz/, built with clang, each run for FUZZ_SECONDS (default 60).
+fuzz: deps
+	@FUZZ_DIR=$(FUZZ_DIR) JOBS=$(JOBS) scripts/fuzz
+
+# The whole tree built with clang as well as GCC, warnings still errors; the tests are
+# compiled, not run.
+clang: deps
+	cmake -S . -B $(CLANG_DIR) $(GENERATOR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
+	  -DVELMO_TESTS=ON
+	cmake --build $(CLANG_DIR) -j $(JOBS)
 
 format:
 	git ls-files -co --exclude-standard -- '*.h' '*.cpp' | grep -v '^build/' | xargs -r clang-format -i

@@ -4,6 +4,24 @@
 #include "log/log.h"
 #include "main/throwable.h"
 
+namespace {
+
+// The delimiters that d's own coding sees in text; -1 without a coding.
+int countDelimiters(const Directory& d, const std::string& text) {
+    const auto coding = d.createCoding(text.c_str());
+    if (coding == nullptr) {
+        return -1;
+    }
+    int n = 0;
+    for (int at = coding->searchForward(0, d.getPathDelimiter()); at >= 0;
+         at = coding->searchForward(at + 1, d.getPathDelimiter())) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
 DirectoryConverter::DirectoryConverter(Directory* from, Directory* to) : from(from), to(to) {
     if (from == nullptr || to == nullptr || !from->isSetupDirectory() || !to->isSetupDirectory()) {
         throw DirectoryConverterException();
@@ -29,9 +47,15 @@ int DirectoryConverter::convert(const char* src, std::string& dst) const {
         }
     }
     to->caseConvertion(rest);
+    const int names = countDelimiters(*from, rest);
     // Only the rest is rewritten: the bytes of the replace path belong to the other world and
     // must neither change nor pair with the rest's first delimiter.
     replacePathDelimiter(rest);
+    // Each delimiter must stay one: after a host name that ends in a lone Shift-JIS lead byte
+    // (as UTF-8 names often do) the device would read it as that character's trail byte.
+    if (from->getPathDelimiter() != to->getPathDelimiter() && countDelimiters(*to, rest) != names) {
+        throw DirectoryConverterException();
+    }
     std::string result;
     to->getReplacePath(result);
     result += rest;

@@ -1,6 +1,7 @@
 #include "filer/marloini.h"
 
 #include <cctype>
+#include <cstring>
 #include <fstream>
 
 void MarloIni::load(const char* path) {
@@ -15,13 +16,20 @@ void MarloIni::load(const char* path) {
 }
 
 void MarloIni::parseLine(std::string line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
-        line.pop_back();
-    }
+    const auto dropLineEnd = [&line] {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+            line.pop_back();
+        }
+    };
+    dropLineEnd();
     // Too long to be read whole: cutting it would define a different executable.
     if (line.size() > maxLineLength) {
         return;
     }
+    // The table holds C strings, so a NUL ends the line: an extension cut short there would
+    // be another one, and an executable cut there must not end in a line end it cannot have.
+    line.resize(std::strlen(line.c_str()));
+    dropLineEnd();
     if (line.size() < 6 || line[0] != '*' || line[1] != '.' || line.find(' ') != 5) {
         return;
     }

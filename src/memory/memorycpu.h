@@ -109,7 +109,9 @@ private:
 };
 
 inline bool MemoryForCpu::claimed(unsigned long address) const {
-    return portClaim.contains(address) | fontClaim.contains(address) | romClaim.contains(address);
+    // Bitwise on purpose: no branch per claim on the hot path.
+    return (int{portClaim.contains(address)} | int{fontClaim.contains(address)} |
+            int{romClaim.contains(address)}) != 0;
 }
 
 inline unsigned long MemoryForCpu::raw8(unsigned long address) {

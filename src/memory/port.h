@@ -24,7 +24,8 @@ public:
     LcdPort* getLcdPort() const { return lcdPort.get(); }
 
 private:
-    CMLcd* cmLcd;
+    // Not read yet: the LCD controller's are the only ports modelled.
+    [[maybe_unused]] CMLcd* cmLcd;
     std::unique_ptr<LcdPort> lcdPort;
-    LcdMachine* taviko;
+    [[maybe_unused]] LcdMachine* taviko;
 };

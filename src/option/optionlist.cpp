@@ -64,7 +64,10 @@ bool OptionList::save(const char* path) const {
         return false;
     }
     for (const auto& [key, value] : entries) {
-        std::fprintf(file.get(), "%s=%s\n", key.c_str(), value.c_str());
+        // Such a key was read from a line with blanks before the '#'; without one it would
+        // come back as a comment. load trims the blank again.
+        const char* indent = key.starts_with('#') ? " " : "";
+        std::fprintf(file.get(), "%s%s=%s\n", indent, key.c_str(), value.c_str());
     }
     return true;
 }

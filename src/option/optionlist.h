@@ -10,7 +10,8 @@ public:
     // skipped, the rest split at the first '=' into a trimmed key and value. Lines longer than
     // 511 characters arrive in pieces, each taken as a line. False when it cannot be opened.
     bool load(const char* path);
-    // Writes every entry in key order as "key=value\n"; false when the file cannot be created.
+    // Writes every entry in key order as "key=value\n" (a blank before a key that starts with
+    // '#'), so that load gives the same list; false when the file cannot be created.
     bool save(const char* path) const;
     // Inserts the pair unless the key is present already (the first occurrence wins).
     void addOption(const char* key, const char* value);

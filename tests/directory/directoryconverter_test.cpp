@@ -80,6 +80,11 @@ TEST_F(ConverterTest, HostToDevice) {
         {"/", refused},
         {"../x", refused},
         {"/home/u/root/a\\..\\..\\b", refused}, // '\' would be a device delimiter
+        // Found by fuzz_directory: a name ending in a lone lead byte (UTF-8 U+3042 read as
+        // Shift-JIS) would swallow the delimiter after it; at the end nothing follows it.
+        {"/home/u/root/\xE3\x81\x82/a.exf", refused},
+        {"/home/u/root/a\x81/b", refused},
+        {"/home/u/root/game/a\x81", "b:\\game\\a\x81"},
     };
     for (const Case& c : cases) {
         expectConvert(converter, c);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace std::string_literals;
+
 namespace {
 
 struct LineCase {
@@ -39,29 +41,34 @@ const std::string longPath(1017, 'x'); // "*.txt " + 1017 = 1023 characters
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, MarloIniLine,
-    testing::Values(LineCase{"Plain", "*.txt b:\\bin\\view.exf\n", "txt", "b:\\bin\\view.exf"},
-                    LineCase{"CapitalsInFileAndLookup", "*.TXT b:\\v.exf\n", "tXt", "b:\\v.exf"},
-                    LineCase{"NoFinalNewline", "*.txt b:\\v.exf", "txt", "b:\\v.exf"},
-                    LineCase{"CrLfRemoved", "*.txt b:\\v.exf\r\n", "txt", "b:\\v.exf"},
-                    LineCase{"TrailingBlanksKept", "*.txt b:\\v.exf  \n", "txt", "b:\\v.exf  "},
-                    LineCase{"InnerBlankKept", "*.txt b:\\my app\\v.exf\n", "txt",
-                             "b:\\my app\\v.exf"},
-                    LineCase{"WhiteRunSkipped", "*.txt \t  \tb:\\v.exf\n", "txt", "b:\\v.exf"},
-                    LineCase{"NothingAfterBlank", "*.txt \n", "txt", ""},
-                    LineCase{"BlanksOnlyAfterExt", "*.txt   \r\n", "txt", ""},
-                    LineCase{"TwoCharacterExt", "*.tx b:\\v.exf\n", "tx", nullptr},
-                    LineCase{"FourCharacterExt", "*.text b:\\v.exf\n", "text", nullptr},
-                    LineCase{"TabInsteadOfBlank", "*.txt\tb:\\v.exf\n", "txt", nullptr},
-                    LineCase{"TabThenLaterBlank", "*.txt\tb:\\a b.exf\n", "txt", nullptr},
-                    LineCase{"NoBlank", "*.txt\n", "txt", nullptr},
-                    LineCase{"Comment", "#.txt b:\\v.exf\n", "txt", nullptr},
-                    LineCase{"NoStar", "x.txt b:\\v.exf\n", "txt", nullptr},
-                    LineCase{"NoDot", "*xtxt b:\\v.exf\n", "txt", nullptr},
-                    LineCase{"LeadingBlank", " *.txt b:\\v.exf\n", "txt", nullptr},
-                    LineCase{"BlankLine", "\n\n", "txt", nullptr},
-                    LineCase{"LongestLine", "*.txt " + longPath + "\n", "txt", longPath.c_str()},
-                    LineCase{"OverlongLineIgnoredWhole", "*.txt " + longPath + "y*.dat b:\\d.exf\n",
-                             "txt", nullptr}),
+    testing::Values(
+        LineCase{"Plain", "*.txt b:\\bin\\view.exf\n", "txt", "b:\\bin\\view.exf"},
+        LineCase{"CapitalsInFileAndLookup", "*.TXT b:\\v.exf\n", "tXt", "b:\\v.exf"},
+        LineCase{"NoFinalNewline", "*.txt b:\\v.exf", "txt", "b:\\v.exf"},
+        LineCase{"CrLfRemoved", "*.txt b:\\v.exf\r\n", "txt", "b:\\v.exf"},
+        LineCase{"TrailingBlanksKept", "*.txt b:\\v.exf  \n", "txt", "b:\\v.exf  "},
+        LineCase{"InnerBlankKept", "*.txt b:\\my app\\v.exf\n", "txt", "b:\\my app\\v.exf"},
+        LineCase{"WhiteRunSkipped", "*.txt \t  \tb:\\v.exf\n", "txt", "b:\\v.exf"},
+        LineCase{"NothingAfterBlank", "*.txt \n", "txt", ""},
+        LineCase{"BlanksOnlyAfterExt", "*.txt   \r\n", "txt", ""},
+        LineCase{"TwoCharacterExt", "*.tx b:\\v.exf\n", "tx", nullptr},
+        LineCase{"FourCharacterExt", "*.text b:\\v.exf\n", "text", nullptr},
+        LineCase{"TabInsteadOfBlank", "*.txt\tb:\\v.exf\n", "txt", nullptr},
+        LineCase{"TabThenLaterBlank", "*.txt\tb:\\a b.exf\n", "txt", nullptr},
+        LineCase{"NoBlank", "*.txt\n", "txt", nullptr},
+        LineCase{"Comment", "#.txt b:\\v.exf\n", "txt", nullptr},
+        LineCase{"NoStar", "x.txt b:\\v.exf\n", "txt", nullptr},
+        LineCase{"NoDot", "*xtxt b:\\v.exf\n", "txt", nullptr},
+        LineCase{"LeadingBlank", " *.txt b:\\v.exf\n", "txt", nullptr},
+        LineCase{"BlankLine", "\n\n", "txt", nullptr},
+        LineCase{"LongestLine", "*.txt " + longPath + "\n", "txt", longPath.c_str()},
+        LineCase{"OverlongLineIgnoredWhole", "*.txt " + longPath + "y*.dat b:\\d.exf\n", "txt",
+                 nullptr},
+        // Found by fuzz_association: a NUL ends the line; it cut the extension
+        // to "t", and left an executable ending in a carriage return.
+        LineCase{"NulInExt", "*.t\0t b:\\v.exf\n"s, "t", nullptr},
+        LineCase{"NulAfterCarriageReturn", "*.dat b:\\v.exf\r\0\0junk\n"s, "dat", "b:\\v.exf"},
+        LineCase{"NulInExecutable", "*.dat b:\\v\0.exf\n"s, "dat", "b:\\v"}),
     [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 TEST(MarloIni, FirstDefinitionWinsWhateverTheCase) {

@@ -122,4 +122,46 @@ TEST(OptionListTest, SaveWritesSortedPairs) {
     EXPECT_STREQ(again.getOptionValue("a.b"), "");
 }
 
+// Each case: file bytes, the file save writes after loading them, and loading that file
+// gives the same list again.
+struct SaveCase {
+    const char* name;
+    std::string bytes;
+    std::string saved;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OptionListSaves : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(OptionListSaves, LoadsBackTheSameList) {
+    const SaveCase& c = GetParam();
+    TempDir dir;
+    OptionList list;
+    ASSERT_TRUE(list.load(dir.write("option.cfg", c.bytes).c_str()));
+    const std::string path = dir.path("saved.cfg");
+    ASSERT_TRUE(list.save(path.c_str()));
+    EXPECT_EQ(TempDir::read(path), c.saved);
+
+    OptionList again;
+    ASSERT_TRUE(again.load(path.c_str()));
+    const std::string resaved = dir.path("resaved.cfg");
+    ASSERT_TRUE(again.save(resaved.c_str()));
+    EXPECT_EQ(TempDir::read(resaved), c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OptionListSaves,
+    ::testing::Values(
+        SaveCase{"SortedAndTrimmed", "b = 2\nB=x=y\n a.b=\na=1\n", "B=x=y\na=1\na.b=\nb=2\n"},
+        SaveCase{"EmptyKey", "=5\n", "=5\n"},
+        SaveCase{"HighBytes", "\xff\xfe=\x80\x81\n", "\xff\xfe=\x80\x81\n"},
+        // Found by fuzz_option: "#" after blanks is a key, which must not come back a comment.
+        SaveCase{"KeyStartingWithHash", "\f\f#=\n  #Common.Misc.Sound=true\n",
+                 " #=\n #Common.Misc.Sound=true\n"},
+        SaveCase{"CommentStaysOut", "#k=1\nk=2\n", "k=2\n"}),
+    [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
 } // namespace

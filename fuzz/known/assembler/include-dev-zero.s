@@ -1,0 +1,2 @@
+; Reads without end.
+.include "/dev/zero"
