@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cpu/register.h"
+#include "isa/isa.h"
 
 #include <cstdint>
 
@@ -56,8 +57,7 @@ public:
     // and nf come from the product (mulu: nf from bit 15 or 31), vf is cleared, cf and the
     // 24-bit flags are kept.
     uint32_t mul(uint32_t a, uint32_t b, uint16_t& mdr) {
-        const auto p = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(a)) *
-                                             static_cast<int16_t>(b));
+        const auto p = static_cast<uint32_t>(isa::signedBits(a, 16) * isa::signedBits(b, 16));
         return product(p, (p & 0x8000) != 0, mdr);
     }
     uint32_t mulu(uint32_t a, uint32_t b, uint16_t& mdr) {

@@ -12,10 +12,6 @@ Arg argAt(const Encoding& e, std::size_t k) {
     return k == 0 ? e.src : e.dst;
 }
 
-unsigned fieldWidthBits(Arg a) {
-    return isa::fieldBytes(a) * 8;
-}
-
 } // namespace
 
 bool Encoder::isMnemonic(std::string_view mnemonic) {
@@ -97,7 +93,7 @@ bool Encoder::valueFits(const Encoding& e, const std::vector<Operand>& ops, uint
         if (isa::fieldBytes(a) == 0) {
             continue;
         }
-        if (ops[k].width != 0 && ops[k].width != fieldWidthBits(a)) {
+        if (ops[k].width != 0 && ops[k].width != 8 * isa::fieldBytes(a)) {
             return false;
         }
         if (!ops[k].known) {
