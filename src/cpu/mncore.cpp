@@ -473,10 +473,9 @@ template <uint8_t Page, unsigned B, bool Guarded>
                 const uint32_t s = reg<E.src, B>(r);
                 d = E.op == Op::Mul ? f.mul(d, s, r.mdr) : f.mulu(d, s, r.mdr);
             } else if constexpr (E.op == Op::Divu) {
-                // Rare: the eager rules on the whole psw.
                 uint32_t& d = reg<E.dst, B>(r);
                 r.psw = f.psw();
-                d = cpu.divu(d, reg<E.src, B>(r));
+                d = LazyFlags::divu(r.psw, r.mdr, d, reg<E.src, B>(r));
                 f.set(r.psw);
             } else if constexpr (E.op == Op::Bset || E.op == Op::Bclr) {
                 // zf tells whether the tested bits were all clear; the byte is written back even
