@@ -1,4 +1,5 @@
 #include "isa/assembler.h"
+#include "isa/disassembler.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -51,6 +53,34 @@ TEST(Assembler, ShortestEncodingThatHoldsTheValue) {
     };
     for (const auto& [text, want] : cases) {
         EXPECT_EQ(bytesOf(".org 0x1000\n " + text), want) << text;
+    }
+}
+
+// (An) stands for (0,An) where an instruction exists only with a displacement; the
+// disassembler still writes the displacement.
+TEST(Assembler, IndirectMeansDisplacementZeroWhereNoIndirectFormExists) {
+    const std::vector<std::tuple<std::string, Bytes, std::string>> cases = {
+        {"mov (a1),a2", {0x76, 0x00}, "mov (0x0,a1),a2"},
+        {"mov a3,(a0)", {0x53, 0x00}, "mov a3,(0x0,a0)"},
+        {"movb (a2),d1", {0xF5, 0x29, 0x00}, "movb (0x0,a2),d1"},
+        {"movx (a3),d0", {0xF5, 0x7C, 0x00}, "movx (0x0,a3),d0"},
+        {"movx d2,(a1)", {0xF5, 0x56, 0x00}, "movx d2,(0x0,a1)"},
+        // Where an (An) form exists it is the one taken.
+        {"mov (a1),d2", {0x26}, "mov (a1),d2"},
+        {"movb d1,(a0)", {0x11}, "movb d1,(a0)"},
+        {"movbu (a2),d3", {0x3B}, "movbu (a2),d3"},
+    };
+    for (const auto& [text, want, listing] : cases) {
+        const Bytes bytes = bytesOf(".org 0x1000\n " + text);
+        EXPECT_EQ(bytes, want) << text;
+        std::string back;
+        Disassembler::decode(bytes.data(), bytes.size(), 0x1000, &back);
+        EXPECT_EQ(back, listing);
+    }
+    // Forms that take no displacement at all are still refused.
+    for (const char* text : {"addnf (a1),a2", "jmp (0,a1)", "bset d0,(0,a1)"}) {
+        Assembler as;
+        EXPECT_FALSE(as.assembleText(std::string(" ") + text, "t.s")) << text;
     }
 }
 
