@@ -367,8 +367,11 @@ constexpr unsigned fieldBytes(const Encoding& e) {
     return fieldBytes(e.src) + fieldBytes(e.dst);
 }
 
+// The helpers below are inlined early, so that the interpreter's handlers show plain
+// arithmetic, not calls, when the compiler lays out their branches.
+
 // The operand field at p: `bytes` bytes (0 to 3), little-endian.
-constexpr uint32_t readField(const uint8_t* p, unsigned bytes) {
+[[gnu::always_inline]] constexpr uint32_t readField(const uint8_t* p, unsigned bytes) {
     if (bytes == 0) {
         return 0;
     }
@@ -383,7 +386,7 @@ constexpr uint32_t readField(const uint8_t* p, unsigned bytes) {
 }
 
 // The low 8, 16 or 24 bits of v as a signed number.
-constexpr int32_t signedBits(uint32_t v, unsigned bits) {
+[[gnu::always_inline]] constexpr int32_t signedBits(uint32_t v, unsigned bits) {
     if (bits == 8) {
         return static_cast<int8_t>(v);
     }
@@ -394,15 +397,15 @@ constexpr int32_t signedBits(uint32_t v, unsigned bits) {
 }
 
 // Sign extension to 24 bits: how 8- and 16-bit immediates and loads become register values.
-constexpr uint32_t sx8(uint32_t v) {
+[[gnu::always_inline]] constexpr uint32_t sx8(uint32_t v) {
     return static_cast<uint32_t>(signedBits(v, 8)) & 0xFFFFFFu;
 }
-constexpr uint32_t sx16(uint32_t v) {
+[[gnu::always_inline]] constexpr uint32_t sx16(uint32_t v) {
     return static_cast<uint32_t>(signedBits(v, 16)) & 0xFFFFFFu;
 }
 // Sign extension to 32 bits: a displacement of `bits` bits as the addend of address and
 // branch arithmetic, which wraps at 2^32.
-constexpr uint32_t sx32(uint32_t v, unsigned bits) {
+[[gnu::always_inline]] constexpr uint32_t sx32(uint32_t v, unsigned bits) {
     return static_cast<uint32_t>(signedBits(v, bits));
 }
 
