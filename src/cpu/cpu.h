@@ -61,27 +61,11 @@ public:
         cycles -= MemoryForCpu::waitCycles(address, size);
     }
 
-    // Flag-setting arithmetic (mnexpr.h). Operands are 24-bit values; only psw bits 0-7
-    // change.
-    uint32_t add(uint32_t a, uint32_t b);
-    uint32_t addc(uint32_t a, uint32_t b);
-    uint32_t sub(uint32_t a, uint32_t b);
-    uint32_t subc(uint32_t a, uint32_t b);
+    // Arithmetic that sets no flag (mnexpr.h); the flag rules live in LazyFlags (lazyflags.h).
+    // (a + b) & 0xFFFFFF.
     uint32_t addnf(uint32_t a, uint32_t b);
-    uint32_t _and(uint32_t a, uint32_t b);
-    uint32_t _or(uint32_t a, uint32_t b);
-    uint32_t _xor(uint32_t a, uint32_t b);
-    uint32_t _not(uint32_t a);
-    uint32_t asr(uint32_t a);
-    uint32_t lsr(uint32_t a);
-    uint32_t ror(uint32_t a);
-    uint32_t rol(uint32_t a);
-    uint32_t mul(uint32_t a, uint32_t b);
-    uint32_t mulu(uint32_t a, uint32_t b);
-    uint32_t divu(uint32_t a, uint32_t b);
+    // What ext puts in mdr: 0xFFFF when bit 15 of a is set, else 0.
     uint32_t ext(uint32_t a);
-    void bset(uint32_t mask, unsigned long address);
-    void bclr(uint32_t mask, unsigned long address);
 
     MemoryForCpu* memory; // shared, not owned
     int32_t cycles = 0;   // budget left; set by the caller before running
@@ -109,8 +93,6 @@ private:
 
     friend struct MnCore; // the instruction handlers of mncore.cpp
 
-    // Runs operation(LazyFlags&) on psw and writes the flags back.
-    template <typename Operation> uint32_t withFlags(Operation operation);
 };
 
 #include "cpu/mnexpr.h"
