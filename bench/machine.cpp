@@ -3,7 +3,7 @@
 //   BM_MachineCpu:  a loop with a BIOS call every 1,000 instructions
 //   BM_MachineDraw: a 64 Hz timer thread that clears and draws lines and text every slice,
 //                   with four blinking regions
-//   BM_MachineFile: (with the file services) write, seek and read back 64 KB
+//   BM_MachineFile: create a file, write 64 KB, seek to the start, read it back, close; again
 #include "directory/unixdirectory.h"
 #include "host/common/ftfontset.h"
 #include "host/common/hostlcd.h"
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -103,6 +104,64 @@ blink4: .half   13, 60, 30, 90, 60
 words:  .asciz  "Velmo 0123"
 )";
 
+const char* const fileLoop = R"(
+        .org    0x8000
+        .equ    buffer, 0xa000                  ; 4 KB, written 16 times, read back 16 times
+start:  mov     0x3c00,d0                       ; create b:\bench.dat
+        mov     path,d1
+        jsr     call
+        mov     (regs),d0
+        mov     d0,(handle)
+        mov     16,d0
+        mov     d0,(count)
+write:  mov     0x4000,d0                       ; write 4 KB
+        mov     buffer,d1
+        mov     4096,d2
+        jsr     withhandle
+        mov     (count),d0
+        add     -1,d0
+        mov     d0,(count)
+        bne     write
+        mov     0x4200,d0                       ; seek to 0 from the start (CX:DX = 0)
+        mov     0,d1
+        mov     0,d2
+        jsr     withhandle
+        mov     16,d0
+        mov     d0,(count)
+read:   mov     0x3f00,d0                       ; read 4 KB
+        mov     buffer,d1
+        mov     4096,d2
+        jsr     withhandle
+        mov     (count),d0
+        add     -1,d0
+        mov     d0,(count)
+        bne     read
+        mov     0x3e00,d0                       ; close
+        jsr     withhandle
+        bra     start
+
+withhandle:
+        mov     (handle),d3
+        mov     d3,(regs+2)
+call:   mov     d0,(regs)
+        mov     d2,(regs+4)
+        mov     d1,(regs+6)
+        mov     0,d0
+        mov     d0,(regs+12)
+        mov     regs,a0
+        mov     20,d0
+        add     -4,a3
+        mov     a2,(0,a3)
+        mov     0x80200,a2
+        jsr     (a2)
+        rts
+
+path:   .asciz  "b:\\bench.dat"
+handle: .half   0
+count:  .half   0
+regs:   .space  20
+)";
+
 // The display window of a run without a window.
 class BenchLcd : public HostLcd {
 public:
@@ -162,8 +221,8 @@ void runProgram(benchmark::State& state, const char* source) {
         ++rounds;
     }
     state.counters["speed_x"] = hostSeconds > 0 ? rounds * (slices / 64.0) / hostSeconds : 0;
-    std::remove(exf.c_str());
-    std::remove(dir.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 void BM_MachineCpu(benchmark::State& state) {
@@ -175,6 +234,11 @@ void BM_MachineDraw(benchmark::State& state) {
     runProgram(state, drawLoop);
 }
 BENCHMARK(BM_MachineDraw)->Unit(benchmark::kMillisecond);
+
+void BM_MachineFile(benchmark::State& state) {
+    runProgram(state, fileLoop);
+}
+BENCHMARK(BM_MachineFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -92,7 +92,6 @@ private:
     CpuTimer* timer; // the machine's, not owned; may be null
 
     friend struct MnCore; // the instruction handlers of mncore.cpp
-
 };
 
 #include "cpu/mnexpr.h"

@@ -107,6 +107,33 @@ TEST(Headless, ExitStatusesAndUsageErrors) {
     }
 }
 
+// The PNG's width and height, from its header.
+std::pair<uint32_t, uint32_t> pngSize(const std::string& png) {
+    auto be32 = [&](std::size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(png[at])) << 24 |
+               static_cast<uint8_t>(png[at + 1]) << 16 | static_cast<uint8_t>(png[at + 2]) << 8 |
+               static_cast<uint8_t>(png[at + 3]);
+    };
+    return png.size() >= 24 ? std::pair{be32(16), be32(20)} : std::pair{0u, 0u};
+}
+
+TEST(Headless, HomeAndSetChooseTheSettings) {
+    TempDir home;
+    home.mkdir(".velmo");
+    home.write(".velmo/option.cfg", "Common.LCD.Expansion=3\n");
+    TempDir out;
+    const HeadlessRun fromHome =
+        runHeadless({"--home", home.root(), "--screenshot", out.path("a.png"), example("drawing")});
+    ASSERT_EQ(fromHome.status, 0) << fromHome.err;
+    EXPECT_EQ(pngSize(TempDir::read(out.path("a.png"))), (std::pair{306u, 192u}));
+    // --set wins over the file.
+    const HeadlessRun overridden =
+        runHeadless({"--home", home.root(), "--set", "Common.LCD.Expansion=1", "--screenshot",
+                     out.path("b.png"), example("drawing")});
+    ASSERT_EQ(overridden.status, 0) << overridden.err;
+    EXPECT_EQ(pngSize(TempDir::read(out.path("b.png"))), (std::pair{102u, 64u}));
+}
+
 TEST(Headless, TraceAndScreenshot) {
     TempDir dir;
     const std::string png = dir.path("shot.png");
