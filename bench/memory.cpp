@@ -1,4 +1,4 @@
-#include "cpu/cpu.h"
+#include "cpu/lazyflags.h"
 #include "memory/memorycpu.h"
 
 #include <benchmark/benchmark.h>
@@ -42,16 +42,19 @@ void CpuViewWritesDeviceRam(benchmark::State& state) {
 }
 BENCHMARK(CpuViewWritesDeviceRam);
 
+// The flag rules applied at once, psw written back after each operation.
 void FlagSettingAddSub(benchmark::State& state) {
-    Memory ram;
-    MemoryForCpu memory(ram, nullptr, nullptr, nullptr);
-    Cpu cpu(0x10000, 0x8000, nullptr, &memory);
+    uint16_t psw = 0;
     uint32_t a = 0x123456, b = 0x7FFF;
     for (auto _ : state) {
-        a = cpu.add(a, b);
-        b = cpu.subc(b, a);
+        LazyFlags add(psw);
+        a = add.add(a, b, 0);
+        psw = add.psw();
+        LazyFlags subc(psw);
+        b = subc.sub(b, a, subc.cf());
+        psw = subc.psw();
         benchmark::DoNotOptimize(a);
-        benchmark::DoNotOptimize(cpu.registers.psw);
+        benchmark::DoNotOptimize(psw);
     }
     state.SetItemsProcessed(2 * state.iterations());
 }

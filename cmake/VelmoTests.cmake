@@ -30,6 +30,11 @@ foreach(dir ${test_dirs})
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endforeach()
 
+# The end-to-end tests run velmo-headless on the assembled examples.
+if(TARGET test_e2e)
+  add_dependencies(test_e2e velmo-headless velmo_examples)
+endif()
+
 # The tool tests run the command-line programs.
 if(TARGET test_isa)
   add_dependencies(test_isa velmo-as velmo-dis)

@@ -29,9 +29,19 @@ public:
     int emulate();
     int emulate_core();
     // The same instructions back to back, for a thread's slice: runs until the budget is
-    // spent (cycles <= 0) or a jsr (An) was served by the dispatcher (the only way a thread's
-    // state can change), and returns cycles. Faults leave it as they leave emulate().
+    // spent (cycles <= 0), a jsr (An) was served by the dispatcher (the only way a thread's
+    // state can change) or an instruction left pc and a3 at the return watch, and returns
+    // cycles. Faults leave it as they leave emulate().
     int run();
+    // run() also ends after any instruction that leaves pc == pc and a3 == a3: where a
+    // thread's start function has returned.
+    void setReturnWatch(uint32_t pc, uint32_t a3) {
+        returnPc = pc;
+        returnA3 = a3;
+    }
+    uint32_t getReturnPc() const { return returnPc; }
+    uint32_t getReturnA3() const { return returnA3; }
+    bool atReturnWatch() const { return registers.pc == returnPc && registers.a3 == returnA3; }
     // cycles = -1 and UndefinedInstructionException.
     [[noreturn]] void undefined_instruction();
     // Advances the machine's on-chip timers by elapsed CPU cycles.
@@ -51,27 +61,11 @@ public:
         cycles -= MemoryForCpu::waitCycles(address, size);
     }
 
-    // Flag-setting arithmetic (mnexpr.h). Operands are 24-bit values; only psw bits 0-7
-    // change.
-    uint32_t add(uint32_t a, uint32_t b);
-    uint32_t addc(uint32_t a, uint32_t b);
-    uint32_t sub(uint32_t a, uint32_t b);
-    uint32_t subc(uint32_t a, uint32_t b);
+    // Arithmetic that sets no flag (mnexpr.h); the flag rules live in LazyFlags (lazyflags.h).
+    // (a + b) & 0xFFFFFF.
     uint32_t addnf(uint32_t a, uint32_t b);
-    uint32_t _and(uint32_t a, uint32_t b);
-    uint32_t _or(uint32_t a, uint32_t b);
-    uint32_t _xor(uint32_t a, uint32_t b);
-    uint32_t _not(uint32_t a);
-    uint32_t asr(uint32_t a);
-    uint32_t lsr(uint32_t a);
-    uint32_t ror(uint32_t a);
-    uint32_t rol(uint32_t a);
-    uint32_t mul(uint32_t a, uint32_t b);
-    uint32_t mulu(uint32_t a, uint32_t b);
-    uint32_t divu(uint32_t a, uint32_t b);
+    // What ext puts in mdr: 0xFFFF when bit 15 of a is set, else 0.
     uint32_t ext(uint32_t a);
-    void bset(uint32_t mask, unsigned long address);
-    void bclr(uint32_t mask, unsigned long address);
 
     MemoryForCpu* memory; // shared, not owned
     int32_t cycles = 0;   // budget left; set by the caller before running
@@ -89,15 +83,15 @@ private:
     uint32_t directLow = 0;
     uint32_t directSpan = 0;
     uint64_t instructionCount = 0;
+    // No 24-bit a3 equals returnA3 until a watch is set.
+    uint32_t returnPc = 0xFFFFFFFF;
+    uint32_t returnA3 = 0xFFFFFFFF;
     bool serviceServed = false; // set by jsr (An) when the dispatcher served the call
     CpuObserver* observer = nullptr;
 
     CpuTimer* timer; // the machine's, not owned; may be null
 
     friend struct MnCore; // the instruction handlers of mncore.cpp
-
-    // Runs operation(LazyFlags&) on psw and writes the flags back.
-    template <typename Operation> uint32_t withFlags(Operation operation);
 };
 
 #include "cpu/mnexpr.h"

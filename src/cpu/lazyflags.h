@@ -1,11 +1,12 @@
 #pragma once
 
 #include "cpu/register.h"
+#include "isa/isa.h"
 
 #include <cstdint>
 
-// psw as the interpreter keeps it between instructions, and the flag-setting operations on it
-// (Cpu::add and its kin apply them to a Register's psw at once). Most flag results are never
+// psw as the interpreter keeps it between instructions, and the flag-setting operations on it:
+// the one place where the flag rules live. Most flag results are never
 // read: an add or subtract is usually followed by another before a branch looks. So an add or
 // subtract only records its operands and result, a logical operation or shift only its result,
 // and the flag bits are worked out when an instruction reads them (branches, carries in, psw
@@ -56,13 +57,36 @@ public:
     // and nf come from the product (mulu: nf from bit 15 or 31), vf is cleared, cf and the
     // 24-bit flags are kept.
     uint32_t mul(uint32_t a, uint32_t b, uint16_t& mdr) {
-        const auto p = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(a)) *
-                                             static_cast<int16_t>(b));
+        const auto p = static_cast<uint32_t>(isa::signedBits(a, 16) * isa::signedBits(b, 16));
         return product(p, (p & 0x8000) != 0, mdr);
     }
     uint32_t mulu(uint32_t a, uint32_t b, uint16_t& mdr) {
         const uint32_t p = (a & 0xFFFF) * (b & 0xFFFF);
         return product(p, (p & 0x80008000) != 0, mdr);
+    }
+
+    // Unsigned mdr:a16 / b16, on psw as a whole (division is rare, so its flags are worked
+    // out at once): the quotient is returned and the remainder goes to mdr. A divisor of 0
+    // (mdr kept) or a quotient beyond 16 bits only sets vf; otherwise zf and nf come from the
+    // quotient, vf, zx and nx are cleared, cf, cx and vx kept.
+    static uint32_t divu(uint16_t& psw, uint16_t& mdr, uint32_t a, uint32_t b) {
+        const uint32_t divisor = b & 0xFFFF;
+        if (divisor == 0) [[unlikely]] {
+            psw |= Register::VF;
+            return 0;
+        }
+        const uint32_t dividend = static_cast<uint32_t>(mdr) << 16 | (a & 0xFFFF);
+        mdr = static_cast<uint16_t>(dividend % divisor);
+        const uint32_t q = dividend / divisor;
+        if (q > 0xFFFF) [[unlikely]] {
+            psw |= Register::VF;
+            return q & 0xFFFF;
+        }
+        constexpr uint16_t cleared =
+            Register::ZF | Register::NF | Register::VF | Register::ZX | Register::NX;
+        psw = static_cast<uint16_t>((psw & ~cleared) | static_cast<uint32_t>(q == 0) |
+                                    ((q >> 14) & Register::NF));
+        return q;
     }
 
     bool zf() const {

@@ -155,14 +155,14 @@ template <unsigned K> [[gnu::always_inline]] inline uint32_t& areg(Register& r) 
 // The register an operand of kind A names in opcode byte B.
 template <Arg A, unsigned B> [[gnu::always_inline]] inline uint32_t& reg(Register& r) {
     if constexpr (A == Arg::Dm) {
-        return dreg<B & 3>(r);
+        return dreg<isa::fieldM(B)>(r);
     } else if constexpr (A == Arg::Dn) {
-        return dreg<(B >> 2) & 3>(r);
+        return dreg<isa::fieldN(B)>(r);
     } else if constexpr (A == Arg::Am) {
-        return areg<B & 3>(r);
+        return areg<isa::fieldM(B)>(r);
     } else {
         static_assert(A == Arg::An);
-        return areg<(B >> 2) & 3>(r);
+        return areg<isa::fieldN(B)>(r);
     }
 }
 
@@ -186,17 +186,13 @@ template <Arg A, unsigned B>
 
 // Effective address of a memory operand; sums are 32-bit and not reduced to 24 bits.
 template <Arg A, unsigned B> [[gnu::always_inline]] inline uint32_t ea(Register& r, uint32_t raw) {
-    constexpr unsigned n = (B >> 2) & 3, i = (B >> 4) & 3;
+    constexpr unsigned n = isa::fieldN(B), i = isa::fieldI(B);
     if constexpr (A == Arg::IndAn) {
         return areg<n>(r);
     } else if constexpr (A == Arg::IdxDiAn) {
         return areg<n>(r) + dreg<i>(r);
-    } else if constexpr (A == Arg::Disp8An) {
-        return areg<n>(r) + static_cast<uint32_t>(static_cast<int8_t>(raw));
-    } else if constexpr (A == Arg::Disp16An) {
-        return areg<n>(r) + static_cast<uint32_t>(static_cast<int16_t>(raw));
-    } else if constexpr (A == Arg::Disp24An) {
-        return areg<n>(r) + ((raw ^ 0x800000u) - 0x800000u);
+    } else if constexpr (A == Arg::Disp8An || A == Arg::Disp16An || A == Arg::Disp24An) {
+        return areg<n>(r) + isa::sx32(raw, 8 * isa::fieldBytes(A));
     } else {
         static_assert(A == Arg::Abs16 || A == Arg::Abs24);
         return raw;
@@ -357,7 +353,7 @@ template <uint8_t Page, unsigned B, bool Guarded>
                 if (taken<E.cond>(f)) {
                     const uint32_t d =
                         Guarded ? static_cast<uint32_t>(cpu.memory->readMemory8(pc)) : w.ram[pc];
-                    x.pc = next + static_cast<uint32_t>(static_cast<int8_t>(d));
+                    x.pc = next + isa::sx32(d, 8);
                     x.cycles -= E.cyclesAlt;
                 } else {
                     x.pc = next;
@@ -368,14 +364,7 @@ template <uint8_t Page, unsigned B, bool Guarded>
             uint32_t raw = 0;
             if constexpr (fieldBytes != 0) {
                 if (!Guarded || pc < Memory::size - 4) [[likely]] {
-                    const unsigned char* p = w.ram + pc;
-                    raw = p[0];
-                    if constexpr (fieldBytes > 1) {
-                        raw |= static_cast<uint32_t>(p[1]) << 8;
-                    }
-                    if constexpr (fieldBytes > 2) {
-                        raw |= static_cast<uint32_t>(p[2]) << 16;
-                    }
+                    raw = isa::readField(w.ram + pc, fieldBytes);
                 } else {
                     raw = fetchField<fieldBytes>(*cpu.memory, pc);
                 }
@@ -484,10 +473,9 @@ template <uint8_t Page, unsigned B, bool Guarded>
                 const uint32_t s = reg<E.src, B>(r);
                 d = E.op == Op::Mul ? f.mul(d, s, r.mdr) : f.mulu(d, s, r.mdr);
             } else if constexpr (E.op == Op::Divu) {
-                // Rare: the eager rules on the whole psw.
                 uint32_t& d = reg<E.dst, B>(r);
                 r.psw = f.psw();
-                d = cpu.divu(d, reg<E.src, B>(r));
+                d = LazyFlags::divu(r.psw, r.mdr, d, reg<E.src, B>(r));
                 f.set(r.psw);
             } else if constexpr (E.op == Op::Bset || E.op == Op::Bclr) {
                 // zf tells whether the tested bits were all clear; the byte is written back even
@@ -498,8 +486,7 @@ template <uint8_t Page, unsigned B, bool Guarded>
                 f.logic(byte & mask);
                 MnCore::store<1>(cpu, w, a, E.op == Op::Bset ? byte | mask : byte & ~mask, charge);
             } else if constexpr (E.op == Op::Jmp) {
-                x.pc = next + (fieldBytes == 2 ? static_cast<uint32_t>(static_cast<int16_t>(raw))
-                                               : (raw ^ 0x800000u) - 0x800000u);
+                x.pc = next + isa::sx32(raw, 8 * fieldBytes);
             } else if constexpr (E.op == Op::JmpReg) {
                 x.pc = ea<E.src, B>(r, raw);
             } else if constexpr (E.op == Op::Jsr) {
@@ -509,10 +496,9 @@ template <uint8_t Page, unsigned B, bool Guarded>
                 if constexpr (E.chargeWaits) {
                     charge += waits;
                 }
-                x.pc = next + (fieldBytes == 2 ? static_cast<uint32_t>(static_cast<int16_t>(raw))
-                                               : (raw ^ 0x800000u) - 0x800000u);
+                x.pc = next + isa::sx32(raw, 8 * fieldBytes);
             } else if constexpr (E.op == Op::JsrReg) {
-                uint32_t& target = areg<(B >> 2) & 3>(r);
+                uint32_t& target = areg<isa::fieldN(B)>(r);
                 int result = 0;
                 if (cpu.interruption) {
                     // The service sees and may change pc, psw and the budget.
@@ -647,6 +633,9 @@ template <uint8_t Page, bool Guarded>
         if (x.cycles <= 0) {                                                                       \
             goto done;                                                                             \
         }                                                                                          \
+        if (x.pc == returnPc && cpu.registers.a3 == returnA3) [[unlikely]] {                       \
+            goto done;                                                                             \
+        }                                                                                          \
         ++count;                                                                                   \
         const uint32_t at = x.pc;                                                                  \
         if (at < MemoryForCpu::slowMemory) [[likely]] {                                            \
@@ -660,9 +649,10 @@ template <uint8_t Page, bool Guarded>
 #define VELMO_FIRST(a, p, h, l)                                                                    \
     a##h##l : if constexpr (isa::isPage(0x##h##l)) {                                               \
         /* The second byte is fetched without a charge. */                                         \
+        constexpr int page = isa::pageIndex(0x##h##l);                                             \
         const uint32_t at = x.pc;                                                                  \
         x.pc = at + 1;                                                                             \
-        goto* pages[(0x##h##l) - 0xF0][w.ram[at]];                                                 \
+        goto* second[page][w.ram[at]];                                                             \
     }                                                                                              \
     else {                                                                                         \
         exec<0, 0x##h##l, false>(cpu, x, f, w);                                                    \
@@ -675,12 +665,13 @@ template <uint8_t Page, bool Guarded>
 
 template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
     static void* const top[256] = {VELMO_TABLE(VELMO_ADDRESS, t, 0)};
-    static void* const pages[8][256] = {
-        {VELMO_TABLE(VELMO_ADDRESS, p0_, 0xF0)}, {VELMO_TABLE(VELMO_ADDRESS, p1_, 0xF1)},
-        {VELMO_TABLE(VELMO_ADDRESS, p2_, 0xF2)}, {VELMO_TABLE(VELMO_ADDRESS, p3_, 0xF3)},
-        {VELMO_TABLE(VELMO_ADDRESS, p4_, 0xF4)}, {VELMO_TABLE(VELMO_ADDRESS, p5_, 0xF5)},
-        {VELMO_TABLE(VELMO_ADDRESS, p0_, 0xF0)}, // 0xF6 is no page
-        {VELMO_TABLE(VELMO_ADDRESS, p7_, 0xF7)},
+    // One label set per extension page, in the order of isa::pages.
+    static_assert(isa::pages.size() == 7, "the run loop has seven label sets for the pages");
+    static void* const second[7][256] = {
+        {VELMO_TABLE(VELMO_ADDRESS, p0_, 0)}, {VELMO_TABLE(VELMO_ADDRESS, p1_, 0)},
+        {VELMO_TABLE(VELMO_ADDRESS, p2_, 0)}, {VELMO_TABLE(VELMO_ADDRESS, p3_, 0)},
+        {VELMO_TABLE(VELMO_ADDRESS, p4_, 0)}, {VELMO_TABLE(VELMO_ADDRESS, p5_, 0)},
+        {VELMO_TABLE(VELMO_ADDRESS, p6_, 0)},
     };
     // Opcodes below this leave room for the longest instruction (five bytes): the run loop's
     // handlers read their bytes without bounds checks.
@@ -691,6 +682,8 @@ template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
     // Opaque to the compiler, so that it keeps it in a host register rather than forming the
     // address again before every use.
     asm("" : "+r"(w.ram));
+    const uint32_t returnPc = cpu.getReturnPc();
+    const uint32_t returnA3 = cpu.getReturnA3();
     uint64_t count = 0;
     bool inCpu = false; // the state is in the Cpu, not in x (a guarded step is running)
     try {
@@ -715,13 +708,13 @@ template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
         VELMO_NEXT
     }
         VELMO_TABLE(VELMO_FIRST, t, 0)
-        VELMO_TABLE(VELMO_SECOND, p0_, 0xF0)
-        VELMO_TABLE(VELMO_SECOND, p1_, 0xF1)
-        VELMO_TABLE(VELMO_SECOND, p2_, 0xF2)
-        VELMO_TABLE(VELMO_SECOND, p3_, 0xF3)
-        VELMO_TABLE(VELMO_SECOND, p4_, 0xF4)
-        VELMO_TABLE(VELMO_SECOND, p5_, 0xF5)
-        VELMO_TABLE(VELMO_SECOND, p7_, 0xF7)
+        VELMO_TABLE(VELMO_SECOND, p0_, isa::pages[0])
+        VELMO_TABLE(VELMO_SECOND, p1_, isa::pages[1])
+        VELMO_TABLE(VELMO_SECOND, p2_, isa::pages[2])
+        VELMO_TABLE(VELMO_SECOND, p3_, isa::pages[3])
+        VELMO_TABLE(VELMO_SECOND, p4_, isa::pages[4])
+        VELMO_TABLE(VELMO_SECOND, p5_, isa::pages[5])
+        VELMO_TABLE(VELMO_SECOND, p6_, isa::pages[6])
     done:;
     } catch (...) {
         if (!inCpu) {
@@ -803,7 +796,7 @@ int Cpu::run() {
     try {
         serviceServed = false;
         if (observer || enableCpuTimer) {
-            while (cycles > 0 && !serviceServed) {
+            while (cycles > 0 && !serviceServed && !atReturnWatch()) {
                 executeOne();
             }
             return cycles;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -462,6 +465,9 @@ void Assembler::error(const std::string& file, int line, const std::string& mess
 }
 
 void Assembler::reset() {
+    including_.clear();
+    sourceBytes_ = 0;
+    includes_ = 0;
     statements_.clear();
     symbols_.clear();
     previous_.clear();
@@ -472,16 +478,97 @@ void Assembler::reset() {
     origin_ = 0;
 }
 
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd; }
+
+private:
+    int fd;
+};
+
+} // namespace
+
+Assembler::ReadResult Assembler::readFile(const std::string& path, SourceFile* out) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return ReadResult::CannotOpen;
+    }
+    // Directories, devices and FIFOs would read as nothing, for ever, or block.
+    if (!S_ISREG(st.st_mode)) {
+        return ReadResult::NotRegular;
+    }
+    const FileId id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    if (std::find(including_.begin(), including_.end(), id) != including_.end()) {
+        return ReadResult::Cycle;
+    }
+    const std::size_t budget = sourceLimit - sourceBytes_;
+    if (static_cast<uint64_t>(st.st_size) > budget) {
+        return ReadResult::TooLarge;
+    }
+    // Non-blocking, so that a FIFO put in the file's place since the check cannot hold the
+    // open; the check is repeated on what was opened.
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return ReadResult::CannotOpen;
+    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return ReadResult::NotRegular;
+    }
+    // The file may have grown since: read no more than the budget and one byte.
+    out->text.clear();
+    char buffer[65536];
+    while (out->text.size() <= budget) {
+        const std::size_t want = std::min(sizeof buffer, budget + 1 - out->text.size());
+        const ssize_t got = ::read(fd.get(), buffer, want);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return ReadResult::CannotOpen;
+        }
+        if (got == 0) {
+            break;
+        }
+        out->text.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (out->text.size() > budget) {
+        return ReadResult::TooLarge;
+    }
+    sourceBytes_ += out->text.size();
+    out->id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return ReadResult::Ok;
+}
+
 bool Assembler::assembleFile(const std::string& path) {
     reset();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    SourceFile source;
+    switch (readFile(path, &source)) {
+    case ReadResult::Ok:
+        break;
+    case ReadResult::NotRegular:
+        errors_.push_back(path + ": not a regular file");
+        return false;
+    case ReadResult::TooLarge:
+        errors_.push_back(path + ": larger than " + std::to_string(sourceLimit >> 20) + " MiB");
+        return false;
+    default:
         errors_.push_back(path + ": cannot open file");
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    readSource(text.str(), path, directoryOf(path), 0);
+    including_.push_back(source.id);
+    readSource(source.text, path, directoryOf(path), 0);
+    including_.clear();
     return run();
 }
 
@@ -578,18 +665,37 @@ void Assembler::parseLine(std::string_view text, const std::string& file, const 
             statements_.push_back(st);
         }
         if (depth >= maxIncludeDepth) {
-            error(file, line, "includes nested too deeply (a file includes itself?)");
+            error(file, line, "includes nested too deeply");
+            return;
+        }
+        // Files including each other several times multiply: bound the count as well.
+        if (++includes_ > includeLimit) {
+            error(file, line, "more than " + std::to_string(includeLimit) + " includes");
             return;
         }
         const std::string path = !name.empty() && name[0] == '/' ? name : dir + name;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
+        SourceFile source;
+        switch (readFile(path, &source)) {
+        case ReadResult::Ok:
+            break;
+        case ReadResult::NotRegular:
+            error(file, line, "'" + name + "' is not a regular file");
+            return;
+        case ReadResult::Cycle:
+            error(file, line, "'" + name + "' is already being included");
+            return;
+        case ReadResult::TooLarge:
+            error(file, line,
+                  "'" + name + "' takes the source past " + std::to_string(sourceLimit >> 20) +
+                      " MiB");
+            return;
+        case ReadResult::CannotOpen:
             error(file, line, "cannot open '" + name + "'");
             return;
         }
-        std::stringstream content;
-        content << in.rdbuf();
-        readSource(content.str(), path, directoryOf(path), depth + 1);
+        including_.push_back(source.id);
+        readSource(source.text, path, directoryOf(path), depth + 1);
+        including_.pop_back();
         return;
     }
     if (word == ".org" || word == ".align") {

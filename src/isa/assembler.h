@@ -2,6 +2,7 @@
 
 #include "isa/encoder.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,6 +14,11 @@
 // .asciz .space .align .include. Errors are collected as "FILE:LINE: message".
 class Assembler {
 public:
+    // Bytes of source read in all, the file and what it includes, and .include directives
+    // followed. Only regular files are read, and none while it is already being included.
+    static constexpr std::size_t sourceLimit = std::size_t{16} << 20;
+    static constexpr std::size_t includeLimit = 4096;
+
     // Assembles the file at `path` and what it includes; false when any error was found.
     bool assembleFile(const std::string& path);
     // Assembles `text`; `name` stands for the file in messages, .include is relative to cwd.
@@ -48,6 +54,18 @@ private:
         unsigned size = 0; // chosen instruction length
     };
 
+    // A file by device and inode, however its path is written.
+    struct FileId {
+        uint64_t device = 0, inode = 0;
+        bool operator==(const FileId&) const = default;
+    };
+    struct SourceFile {
+        std::string text;
+        FileId id;
+    };
+    enum class ReadResult { Ok, CannotOpen, NotRegular, Cycle, TooLarge };
+    ReadResult readFile(const std::string& path, SourceFile* out);
+
     bool run();
     void reset();
     void readSource(std::string_view text, const std::string& file, const std::string& dir,
@@ -60,6 +78,9 @@ private:
     void emit(const Statement& s, uint32_t address, const std::vector<uint8_t>& bytes);
     void error(const std::string& file, int line, const std::string& message);
 
+    std::vector<FileId> including_; // the files being read, outermost first
+    std::size_t sourceBytes_ = 0;   // read so far, against sourceLimit
+    std::size_t includes_ = 0;      // against includeLimit
     std::vector<Statement> statements_;
     std::map<std::string, int64_t, std::less<>> symbols_, previous_;
     std::map<std::string, bool, std::less<>> names_;

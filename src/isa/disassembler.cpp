@@ -3,7 +3,6 @@
 #include "isa/encoder.h"
 #include "isa/isa.h"
 
-#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -11,26 +10,6 @@ using isa::Arg;
 using isa::Encoding;
 
 namespace {
-
-// Row index per byte of each table, built once from the description.
-struct Tables {
-    std::array<int, 256> first{};
-    std::array<std::array<int, 256>, 8> page{};
-};
-
-constexpr Tables buildTables() {
-    Tables t;
-    for (unsigned b = 0; b < 256; ++b) {
-        t.first[b] = isa::findEncoding(0, static_cast<uint8_t>(b));
-        for (unsigned p = 0; p < 8; ++p) {
-            t.page[p][b] =
-                isa::findEncoding(static_cast<uint8_t>(0xF0 + p), static_cast<uint8_t>(b));
-        }
-    }
-    return t;
-}
-
-constexpr Tables tables = buildTables();
 
 std::string hex(int64_t v) {
     char buf[32];
@@ -65,13 +44,13 @@ std::size_t Disassembler::decode(const uint8_t* bytes, std::size_t available, ui
     if (available == 0) {
         return undefined();
     }
-    int row = tables.first[bytes[0]];
+    int row = isa::findEncoding(0, bytes[0]);
     std::size_t opIndex = 0;
-    if (row >= 0 && isa::encodings[row].op == isa::Op::Page) {
+    if (isa::isPage(bytes[0])) {
         if (available < 2) {
             return undefined();
         }
-        row = tables.page[bytes[0] - 0xF0][bytes[1]];
+        row = isa::findEncoding(bytes[0], bytes[1]);
         opIndex = 1;
     }
     if (row < 0) {
@@ -82,10 +61,7 @@ std::size_t Disassembler::decode(const uint8_t* bytes, std::size_t available, ui
         return undefined();
     }
     const uint8_t op = bytes[opIndex];
-    uint32_t raw = 0;
-    for (unsigned k = 0; k < isa::fieldBytes(e); ++k) {
-        raw |= static_cast<uint32_t>(bytes[opIndex + 1 + k]) << (8 * k);
-    }
+    const uint32_t raw = isa::readField(bytes + opIndex + 1, isa::fieldBytes(e));
     const uint32_t next = address + e.length;
     const unsigned m = isa::fieldM(op), n = isa::fieldN(op), i = isa::fieldI(op);
 

@@ -1,5 +1,6 @@
 #include "isa/encoder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using isa::Arg;
@@ -10,10 +11,6 @@ namespace {
 
 Arg argAt(const Encoding& e, std::size_t k) {
     return k == 0 ? e.src : e.dst;
-}
-
-unsigned fieldWidthBits(Arg a) {
-    return isa::fieldBytes(a) * 8;
 }
 
 } // namespace
@@ -27,13 +24,16 @@ bool Encoder::isMnemonic(std::string_view mnemonic) {
     return false;
 }
 
-bool Encoder::shapesMatch(const Encoding& e, const std::vector<Operand>& ops) {
+bool Encoder::shapesMatch(const Encoding& e, const std::vector<Operand>& ops, bool indAsDisp) {
     const std::size_t wanted = (e.src != Arg::None) + (e.dst != Arg::None);
     if (ops.size() != wanted) {
         return false;
     }
     for (std::size_t k = 0; k < ops.size(); ++k) {
-        if (isa::shapeOf(argAt(e, k)) != ops[k].shape) {
+        const Shape want = isa::shapeOf(argAt(e, k));
+        // (An) holds displacement 0: its value is 0 and its register is the base.
+        const bool widened = indAsDisp && ops[k].shape == Shape::Ind && want == Shape::Disp;
+        if (want != ops[k].shape && !widened) {
             return false;
         }
     }
@@ -97,7 +97,7 @@ bool Encoder::valueFits(const Encoding& e, const std::vector<Operand>& ops, uint
         if (isa::fieldBytes(a) == 0) {
             continue;
         }
-        if (ops[k].width != 0 && ops[k].width != fieldWidthBits(a)) {
+        if (ops[k].width != 0 && ops[k].width != 8 * isa::fieldBytes(a)) {
             return false;
         }
         if (!ops[k].known) {
@@ -113,28 +113,36 @@ const Encoding* Encoder::select(std::string_view mnemonic, const std::vector<Ope
     const Encoding* best = nullptr;
     const Encoding* widest = nullptr;
     bool anyMnemonic = false, anyShape = false;
-    for (const Encoding& e : isa::encodings) {
-        if (e.op == isa::Op::Page || mnemonic != e.mnemonic) {
-            continue;
+    // (An) stands for (0,An) only in the forms that have no (An) encoding.
+    const bool anyInd =
+        std::any_of(ops.begin(), ops.end(), [](const Operand& o) { return o.shape == Shape::Ind; });
+    for (const bool indAsDisp : {false, true}) {
+        if (indAsDisp && (anyShape || !anyInd)) {
+            break;
         }
-        anyMnemonic = true;
-        uint8_t opcode = 0;
-        if (!shapesMatch(e, ops) || !fieldsFit(e, ops, &opcode)) {
-            continue;
-        }
-        anyShape = true;
-        uint32_t raw = 0;
-        if (!valueFits(e, ops, address, &raw)) {
-            continue;
-        }
-        if (!widest || e.length > widest->length) {
-            widest = &e;
-        }
-        if (e.length < minLength) {
-            continue;
-        }
-        if (!best || e.length < best->length) {
-            best = &e;
+        for (const Encoding& e : isa::encodings) {
+            if (e.op == isa::Op::Page || mnemonic != e.mnemonic) {
+                continue;
+            }
+            anyMnemonic = true;
+            uint8_t opcode = 0;
+            if (!shapesMatch(e, ops, indAsDisp) || !fieldsFit(e, ops, &opcode)) {
+                continue;
+            }
+            anyShape = true;
+            uint32_t raw = 0;
+            if (!valueFits(e, ops, address, &raw)) {
+                continue;
+            }
+            if (!widest || e.length > widest->length) {
+                widest = &e;
+            }
+            if (e.length < minLength) {
+                continue;
+            }
+            if (!best || e.length < best->length) {
+                best = &e;
+            }
         }
     }
     if (!best && widest) {

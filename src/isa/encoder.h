@@ -22,7 +22,7 @@ struct Operand {
 class Encoder {
 public:
     // Shortest row of at least minLength bytes that holds the operands; null and a message
-    // in *error when none does.
+    // in *error when none does. (An) is taken for (0,An) where no row has an (An) form.
     static const isa::Encoding* select(std::string_view mnemonic, const std::vector<Operand>& ops,
                                        uint32_t address, unsigned minLength, std::string* error);
 
@@ -33,7 +33,8 @@ public:
     static bool isMnemonic(std::string_view mnemonic);
 
 private:
-    static bool shapesMatch(const isa::Encoding& e, const std::vector<Operand>& ops);
+    static bool shapesMatch(const isa::Encoding& e, const std::vector<Operand>& ops,
+                            bool indAsDisp);
     static bool fieldsFit(const isa::Encoding& e, const std::vector<Operand>& ops, uint8_t* opcode);
     static bool valueFits(const isa::Encoding& e, const std::vector<Operand>& ops, uint32_t address,
                           uint32_t* raw);

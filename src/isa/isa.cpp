@@ -4,10 +4,6 @@ namespace isa {
 
 namespace {
 
-constexpr int64_t signed24(uint32_t v) {
-    return (v & 0x800000u) ? static_cast<int64_t>(v) - 0x1000000 : static_cast<int64_t>(v);
-}
-
 bool inSigned(int64_t v, unsigned bits) {
     const int64_t half = int64_t{1} << (bits - 1);
     return v >= -half && v < half;
@@ -22,7 +18,7 @@ bool fits(Arg a, int64_t value, uint32_t next, uint32_t* raw) {
         }
         // Branch targets wrap at 2^32 like pc itself.
         const int64_t d = static_cast<int32_t>(static_cast<uint32_t>(value) - next);
-        const unsigned bits = a == Arg::Rel8 ? 8 : a == Arg::Rel16 ? 16 : 24;
+        const unsigned bits = 8 * fieldBytes(a);
         if (!inSigned(d, bits)) {
             return false;
         }
@@ -59,8 +55,8 @@ bool fits(Arg a, int64_t value, uint32_t next, uint32_t* raw) {
     case Arg::Disp16An:
     case Arg::Disp24An: {
         // Displacements are signed; 0xFFFFFE written as a 24-bit value is -2.
-        const int64_t s = signed24(v24);
-        const unsigned bits = a == Arg::Disp8An ? 8 : a == Arg::Disp16An ? 16 : 24;
+        const int64_t s = signedBits(v24, 24);
+        const unsigned bits = 8 * fieldBytes(a);
         *raw = static_cast<uint32_t>(s) & ((1u << bits) - 1);
         return inSigned(s, bits);
     }
@@ -73,18 +69,14 @@ int64_t fieldValue(Arg a, uint32_t raw, uint32_t next) {
     switch (a) {
     case Arg::ImmS8:
     case Arg::Disp8An:
-        return static_cast<int8_t>(raw & 0xFF);
     case Arg::ImmS16:
     case Arg::Disp16An:
-        return static_cast<int16_t>(raw & 0xFFFF);
     case Arg::Disp24An:
-        return signed24(raw & 0xFFFFFF);
+        return signedBits(raw, 8 * fieldBytes(a));
     case Arg::Rel8:
-        return static_cast<uint32_t>(next + static_cast<uint32_t>(static_cast<int8_t>(raw)));
     case Arg::Rel16:
-        return static_cast<uint32_t>(next + static_cast<uint32_t>(static_cast<int16_t>(raw)));
     case Arg::Rel24:
-        return static_cast<uint32_t>(next + static_cast<uint32_t>(signed24(raw & 0xFFFFFF)));
+        return next + sx32(raw, 8 * fieldBytes(a));
     default:
         return raw;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -141,10 +142,10 @@ struct Encoding {
     bool chargeWaits = true; // false: data accesses cost no wait (JSR d24)
 };
 
-inline constexpr uint8_t pages[] = {0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF7};
-
 // Rows are searched in order; the first row that matches a byte is its encoding.
 inline constexpr Encoding encodings[] = {
+    // {page, bits, mask, nEqualsM, op, mnemonic, src, dst, length, cycles, cyclesAlt[, cond
+    //  [, chargeWaits]]}
     // First-byte table.
     {0, 0x00, 0xF0, false, Op::Store16, "mov", Arg::Dm, Arg::IndAn, 1, 0, 0},
     {0, 0x10, 0xF0, false, Op::Store8, "movb", Arg::Dm, Arg::IndAn, 1, 0, 0},
@@ -327,34 +328,15 @@ inline constexpr Encoding encodings[] = {
 
 inline constexpr std::size_t encodingCount = sizeof(encodings) / sizeof(encodings[0]);
 
-inline constexpr unsigned fieldM(uint8_t byte) {
+// Register fields of an opcode byte (the second byte on a page).
+inline constexpr unsigned fieldM(unsigned byte) {
     return byte & 3u;
 }
-inline constexpr unsigned fieldN(uint8_t byte) {
+inline constexpr unsigned fieldN(unsigned byte) {
     return (byte >> 2) & 3u;
 }
-inline constexpr unsigned fieldI(uint8_t byte) {
+inline constexpr unsigned fieldI(unsigned byte) {
     return (byte >> 4) & 3u;
-}
-
-// Index into `encodings` of the row for `byte` on `page` (0 = first byte), or -1: undefined.
-constexpr int findEncoding(uint8_t page, uint8_t byte) {
-    for (std::size_t k = 0; k < encodingCount; ++k) {
-        const Encoding& e = encodings[k];
-        if (e.page != page || (byte & e.mask) != e.bits) {
-            continue;
-        }
-        if (e.nEqualsM && fieldN(byte) != fieldM(byte)) {
-            continue;
-        }
-        return static_cast<int>(k);
-    }
-    return -1;
-}
-
-inline constexpr bool isPage(uint8_t byte) {
-    return byte == 0xF0 || byte == 0xF1 || byte == 0xF2 || byte == 0xF3 || byte == 0xF4 ||
-           byte == 0xF5 || byte == 0xF7;
 }
 
 // Width in bytes of the operand field that follows the opcode bytes (0 when none).
@@ -385,12 +367,160 @@ constexpr unsigned fieldBytes(const Encoding& e) {
     return fieldBytes(e.src) + fieldBytes(e.dst);
 }
 
-// Value a field of kind `a` stands for, from its raw little-endian bits.
-constexpr uint32_t sx8(uint32_t v) {
-    return static_cast<uint32_t>(static_cast<int8_t>(v)) & 0xFFFFFFu;
+// The helpers below are inlined early, so that the interpreter's handlers show plain
+// arithmetic, not calls, when the compiler lays out their branches.
+
+// The operand field at p: `bytes` bytes (0 to 3), little-endian.
+[[gnu::always_inline]] constexpr uint32_t readField(const uint8_t* p, unsigned bytes) {
+    if (bytes == 0) {
+        return 0;
+    }
+    uint32_t v = p[0];
+    if (bytes > 1) {
+        v |= static_cast<uint32_t>(p[1]) << 8;
+    }
+    if (bytes > 2) {
+        v |= static_cast<uint32_t>(p[2]) << 16;
+    }
+    return v;
 }
-constexpr uint32_t sx16(uint32_t v) {
-    return static_cast<uint32_t>(static_cast<int16_t>(v)) & 0xFFFFFFu;
+
+// The low 8, 16 or 24 bits of v as a signed number.
+[[gnu::always_inline]] constexpr int32_t signedBits(uint32_t v, unsigned bits) {
+    if (bits == 8) {
+        return static_cast<int8_t>(v);
+    }
+    if (bits == 16) {
+        return static_cast<int16_t>(v);
+    }
+    return static_cast<int32_t>(((v & 0xFFFFFFu) ^ 0x800000u) - 0x800000u);
+}
+
+// Sign extension to 24 bits: how 8- and 16-bit immediates and loads become register values.
+[[gnu::always_inline]] constexpr uint32_t sx8(uint32_t v) {
+    return static_cast<uint32_t>(signedBits(v, 8)) & 0xFFFFFFu;
+}
+[[gnu::always_inline]] constexpr uint32_t sx16(uint32_t v) {
+    return static_cast<uint32_t>(signedBits(v, 16)) & 0xFFFFFFu;
+}
+// Sign extension to 32 bits: a displacement of `bits` bits as the addend of address and
+// branch arithmetic, which wraps at 2^32.
+[[gnu::always_inline]] constexpr uint32_t sx32(uint32_t v, unsigned bits) {
+    return static_cast<uint32_t>(signedBits(v, bits));
+}
+
+namespace detail {
+
+// The row of every byte of one table (the first row that matches it), -1 where none does.
+// Built row by row rather than byte by byte, so that it stays cheap to evaluate.
+constexpr std::array<int16_t, 256> rowsOf(uint8_t page) {
+    std::array<int16_t, 256> rows{};
+    rows.fill(-1);
+    // Later rows first, so that earlier rows overwrite them.
+    for (std::size_t k = encodingCount; k-- > 0;) {
+        const Encoding& e = encodings[k];
+        if (e.page != page) {
+            continue;
+        }
+        const unsigned free = ~e.mask & 0xFFu;
+        for (unsigned f = free;; f = (f - 1) & free) {
+            const unsigned byte = e.bits | f;
+            if (!e.nEqualsM || fieldN(byte) == fieldM(byte)) {
+                rows[byte] = static_cast<int16_t>(k);
+            }
+            if (f == 0) {
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// Each row's fixed bits lie under its mask.
+constexpr bool wellFormed() {
+    for (const Encoding& e : encodings) {
+        if ((e.bits & ~e.mask) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(wellFormed(), "a row has fixed bits outside its mask");
+
+inline constexpr std::array<int16_t, 256> firstRows = rowsOf(0);
+
+constexpr bool opensPage(unsigned byte) {
+    const int row = firstRows[byte & 0xFFu];
+    return row >= 0 && encodings[row].op == Op::Page;
+}
+
+constexpr std::size_t countPages() {
+    std::size_t n = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+        n += opensPage(b) ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace detail
+
+// The extension pages: the first bytes whose row opens a page, in ascending order.
+inline constexpr std::array<uint8_t, detail::countPages()> pages = [] {
+    std::array<uint8_t, detail::countPages()> p{};
+    std::size_t n = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+        if (detail::opensPage(b)) {
+            p[n++] = static_cast<uint8_t>(b);
+        }
+    }
+    return p;
+}();
+
+inline constexpr bool isPage(unsigned byte) {
+    return detail::opensPage(byte);
+}
+
+// Position of a page prefix in `pages`, -1 for any other byte.
+constexpr int pageIndex(unsigned byte) {
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        if (pages[k] == byte) {
+            return static_cast<int>(k);
+        }
+    }
+    return -1;
+}
+
+namespace detail {
+
+constexpr bool rowsOnPages() {
+    for (const Encoding& e : encodings) {
+        if (e.page != 0 && pageIndex(e.page) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(rowsOnPages(), "a row lies on a page that no first byte opens");
+
+// Table 0 is the first byte's, table k + 1 that of pages[k].
+inline constexpr std::array<std::array<int16_t, 256>, pages.size() + 1> rowTables = [] {
+    std::array<std::array<int16_t, 256>, pages.size() + 1> t{};
+    t[0] = firstRows;
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        t[k + 1] = rowsOf(pages[k]);
+    }
+    return t;
+}();
+
+} // namespace detail
+
+// Index into `encodings` of the row for `byte` on `page` (0 = first byte), or -1: undefined.
+constexpr int findEncoding(uint8_t page, uint8_t byte) {
+    if (page == 0) {
+        return detail::rowTables[0][byte];
+    }
+    const int k = pageIndex(page);
+    return k < 0 ? -1 : detail::rowTables[static_cast<std::size_t>(k) + 1][byte];
 }
 
 // The operand shapes the assembler sees in source text; each Arg belongs to one.

@@ -11,6 +11,8 @@
 class DeviceState {
 public:
     DeviceState();
+    // Runs with a copy of the given settings.
+    explicit DeviceState(const Option& options);
     DeviceState(const DeviceState&) = delete;
     DeviceState& operator=(const DeviceState&) = delete;
 

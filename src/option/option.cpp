@@ -41,6 +41,23 @@ Option::Option()
 
 Option::~Option() = default;
 
+Option::Option(const Option& other) : Option() {
+    *this = other;
+}
+
+Option& Option::operator=(const Option& other) {
+    if (this == &other) {
+        return *this;
+    }
+    // Both lists hold the same fourteen items in the same order.
+    auto from = other.items.begin();
+    for (OptionItem* item : items) {
+        item->setValueString((*from++)->getValueString().c_str());
+    }
+    optionList = other.optionList;
+    return *this;
+}
+
 void Option::addOptionItem(OptionItem* item) {
     assert(item && "option/option");
     items.push_front(item);

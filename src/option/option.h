@@ -15,8 +15,10 @@ class Option {
 public:
     Option();
     ~Option();
-    Option(const Option&) = delete;
-    Option& operator=(const Option&) = delete;
+    // Copies take every setting's value and the list as read (a machine copies the loaded
+    // settings it runs with).
+    Option(const Option& other);
+    Option& operator=(const Option& other);
 
     // Reads filename (missing file: defaults stay); always true.
     bool load(const char* filename);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ravuz/ravuz_findfile.h"
+#include "tavsys/interruption.h"
 
 #include <ctime>
 #include <functional>
@@ -39,13 +40,13 @@ public:
 };
 
 // The RAVuz file services of one device thread.
-class DosIntr {
+class DosIntr : public ServiceGroup {
 public:
     // exitProgram ends the calling thread and, with it, the program (dos_exit).
     DosIntr(DosMachine& machine, std::function<void()> exitProgram);
 
     // Serves the call whose register image a0 points to.
-    void callDosIntr(Register* regs);
+    void callDosIntr(Register* regs) override;
 
     static bool isLocalFileExist(const char* hostPath);
 

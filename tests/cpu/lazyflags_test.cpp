@@ -11,12 +11,17 @@ namespace {
 
 constexpr uint16_t Z = Register::ZF, C = Register::CF;
 
-// Flags kept deferred across long random chains, so that every kind of record follows every
-// other, against the same operations applied to psw at once (Cpu::add and its kin, which
-// start from a written-back psw every time).
-class LazyFlagsRules : public CpuFixture {};
+// The operation applied to psw at once: flags worked out and written back straight away.
+template <typename Operation> uint32_t atOnce(uint16_t& psw, Operation operation) {
+    LazyFlags flags(psw);
+    const uint32_t r = operation(flags);
+    psw = flags.psw();
+    return r;
+}
 
-TEST_F(LazyFlagsRules, AgreeWithTheRulesAppliedAtOnce) {
+// Flags kept deferred across long random chains, so that every kind of record follows every
+// other, against the same operations applied at once, each starting from a written-back psw.
+TEST(LazyFlagsRules, AgreeWithTheRulesAppliedAtOnce) {
     std::mt19937 random(20261215);
     auto any24 = [&] {
         // Edge values often: carries and overflows live at the ends of the ranges.
@@ -28,61 +33,72 @@ TEST_F(LazyFlagsRules, AgreeWithTheRulesAppliedAtOnce) {
     for (int chain = 0; chain < 400; ++chain) {
         const auto start = static_cast<uint16_t>(random());
         LazyFlags lazy(start);
-        cpu->registers.psw = start;
+        uint16_t psw = start;
+        uint16_t lazyMdr = 0, mdr = 0;
         for (int k = 0; k < 64; ++k) {
             const uint32_t a = any24(), b = any24();
-            const int op = static_cast<int>(random() % 12);
+            const int op = static_cast<int>(random() % 13);
             const uint32_t cin = lazy.cf();
-            ASSERT_EQ(cin, (cpu->registers.psw & C) ? 1u : 0u);
+            ASSERT_EQ(cin, (psw & C) ? 1u : 0u);
             switch (op) {
             case 0:
-                ASSERT_EQ(lazy.add(a, b, 0), cpu->add(a, b));
+                ASSERT_EQ(lazy.add(a, b, 0),
+                          atOnce(psw, [&](LazyFlags& f) { return f.add(a, b, 0); }));
                 break;
             case 1:
-                ASSERT_EQ(lazy.add(a, b, cin), cpu->addc(a, b));
+                ASSERT_EQ(lazy.add(a, b, cin),
+                          atOnce(psw, [&](LazyFlags& f) { return f.add(a, b, f.cf()); }));
                 break;
             case 2:
-                ASSERT_EQ(lazy.sub(a, b, 0), cpu->sub(a, b));
+                ASSERT_EQ(lazy.sub(a, b, 0),
+                          atOnce(psw, [&](LazyFlags& f) { return f.sub(a, b, 0); }));
                 break;
             case 3:
-                ASSERT_EQ(lazy.sub(a, b, cin), cpu->subc(a, b));
+                ASSERT_EQ(lazy.sub(a, b, cin),
+                          atOnce(psw, [&](LazyFlags& f) { return f.sub(a, b, f.cf()); }));
                 break;
             case 4:
-                lazy.logic(cpu->_and(a, b));
+                lazy.logic(atOnce(psw, [&](LazyFlags& f) { return f.logic(a & b); }));
                 break;
             case 5:
-                lazy.logic(cpu->_xor(a, b));
+                lazy.logic(atOnce(psw, [&](LazyFlags& f) { return f.logic(a ^ b); }));
                 break;
             case 6:
-                ASSERT_EQ(lazy.lsr(a), cpu->lsr(a));
+                ASSERT_EQ(lazy.lsr(a), atOnce(psw, [&](LazyFlags& f) { return f.lsr(a); }));
                 break;
             case 7:
-                ASSERT_EQ(lazy.rol(a), cpu->rol(a));
+                ASSERT_EQ(lazy.rol(a), atOnce(psw, [&](LazyFlags& f) { return f.rol(a); }));
                 break;
-            case 8: {
-                uint16_t mdr = 0;
-                ASSERT_EQ(lazy.mulu(a, b, mdr), cpu->mulu(a, b));
-                ASSERT_EQ(mdr, cpu->registers.mdr);
+            case 8:
+                ASSERT_EQ(lazy.mulu(a, b, lazyMdr),
+                          atOnce(psw, [&](LazyFlags& f) { return f.mulu(a, b, mdr); }));
                 break;
-            }
-            case 9: {
-                uint16_t mdr = 0;
-                ASSERT_EQ(lazy.mul(a, b, mdr), cpu->mul(a, b));
-                ASSERT_EQ(mdr, cpu->registers.mdr);
+            case 9:
+                ASSERT_EQ(lazy.mul(a, b, lazyMdr),
+                          atOnce(psw, [&](LazyFlags& f) { return f.mul(a, b, mdr); }));
                 break;
-            }
             case 10:
-                cpu->registers.psw = static_cast<uint16_t>(a);
+                psw = static_cast<uint16_t>(a);
                 lazy.set(a);
                 break;
+            case 11: {
+                // Small divisors and 0 now and then: quotients that overflow, division by zero.
+                // As the interpreter divides: on psw worked out and set again.
+                const uint32_t divisor = b >> (random() % 17);
+                uint16_t whole = lazy.psw();
+                ASSERT_EQ(LazyFlags::divu(whole, lazyMdr, a, divisor),
+                          LazyFlags::divu(psw, mdr, a, divisor));
+                lazy.set(whole);
+                break;
+            }
             default:
                 // Reads change nothing.
                 (void)lazy.low();
                 (void)lazy.high();
                 break;
             }
-            const uint16_t psw = cpu->registers.psw;
             SCOPED_TRACE(testing::Message() << "chain " << chain << " step " << k << " op " << op);
+            ASSERT_EQ(lazyMdr, mdr);
             ASSERT_EQ(lazy.psw(), psw);
             ASSERT_EQ(lazy.low(), psw & 0x0Fu);
             ASSERT_EQ(lazy.high(), psw & 0xF0u);

@@ -1,4 +1,5 @@
 #include "isa/assembler.h"
+#include "isa/disassembler.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,6 +55,34 @@ TEST(Assembler, ShortestEncodingThatHoldsTheValue) {
     };
     for (const auto& [text, want] : cases) {
         EXPECT_EQ(bytesOf(".org 0x1000\n " + text), want) << text;
+    }
+}
+
+// (An) stands for (0,An) where an instruction exists only with a displacement; the
+// disassembler still writes the displacement.
+TEST(Assembler, IndirectMeansDisplacementZeroWhereNoIndirectFormExists) {
+    const std::vector<std::tuple<std::string, Bytes, std::string>> cases = {
+        {"mov (a1),a2", {0x76, 0x00}, "mov (0x0,a1),a2"},
+        {"mov a3,(a0)", {0x53, 0x00}, "mov a3,(0x0,a0)"},
+        {"movb (a2),d1", {0xF5, 0x29, 0x00}, "movb (0x0,a2),d1"},
+        {"movx (a3),d0", {0xF5, 0x7C, 0x00}, "movx (0x0,a3),d0"},
+        {"movx d2,(a1)", {0xF5, 0x56, 0x00}, "movx d2,(0x0,a1)"},
+        // Where an (An) form exists it is the one taken.
+        {"mov (a1),d2", {0x26}, "mov (a1),d2"},
+        {"movb d1,(a0)", {0x11}, "movb d1,(a0)"},
+        {"movbu (a2),d3", {0x3B}, "movbu (a2),d3"},
+    };
+    for (const auto& [text, want, listing] : cases) {
+        const Bytes bytes = bytesOf(".org 0x1000\n " + text);
+        EXPECT_EQ(bytes, want) << text;
+        std::string back;
+        Disassembler::decode(bytes.data(), bytes.size(), 0x1000, &back);
+        EXPECT_EQ(back, listing);
+    }
+    // Forms that take no displacement at all are still refused.
+    for (const char* text : {"addnf (a1),a2", "jmp (0,a1)", "bset d0,(0,a1)"}) {
+        Assembler as;
+        EXPECT_FALSE(as.assembleText(std::string(" ") + text, "t.s")) << text;
     }
 }
 
@@ -162,19 +194,87 @@ TEST_F(IncludeFiles, IncludeIsRelativeToTheIncludingFile) {
     EXPECT_EQ(as.image(), (Bytes{0xF6, 0x80, 0x22}));
 }
 
-TEST_F(IncludeFiles, SelfIncludeAndErrorsInIncludedFiles) {
-    write("loop.s", " .include \"loop.s\"\n");
-    Assembler as;
-    EXPECT_FALSE(as.assembleFile((dir / "loop.s").string()));
-    ASSERT_FALSE(as.errors().empty());
-    EXPECT_NE(as.errors()[0].find("nested too deeply"), std::string::npos);
-
+TEST_F(IncludeFiles, ErrorsInIncludedFilesNameThatFile) {
     write("a.s", " nop\n .include \"b.s\"\n");
     write("b.s", " nop\n bogus\n");
-    Assembler as2;
-    EXPECT_FALSE(as2.assembleFile((dir / "a.s").string()));
-    ASSERT_FALSE(as2.errors().empty());
-    EXPECT_EQ(as2.errors()[0], (dir / "b.s").string() + ":2: unknown instruction 'bogus'");
+    Assembler as;
+    EXPECT_FALSE(as.assembleFile((dir / "a.s").string()));
+    ASSERT_FALSE(as.errors().empty());
+    EXPECT_EQ(as.errors()[0], (dir / "b.s").string() + ":2: unknown instruction 'bogus'");
+}
+
+// Only regular files are read, none while it is already being read, not more than
+// Assembler::sourceLimit bytes and Assembler::includeLimit includes in all.
+TEST_F(IncludeFiles, IncludesAreBounded) {
+    write("four.s", " .include \"four.s\"\n .include \"four.s\"\n .include \"four.s\"\n"
+                    " .include \"four.s\"\n");
+    write("a.s", " .include \"b.s\"\n");
+    write("b.s", " nop\n .include \"a.s\"\n");
+    write("dot.s", " .include \".\"\n");
+    write("root.s", " .include \"/\"\n");
+    write("subdir.s", " nop\n .include \"sub\"\n");
+    write("zero.s", " .include \"/dev/zero\"\n");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    write("fifo.s", " .include \"pipe\"\n");
+    write("huge.s", " .include \"huge.bin\"\n");
+    std::ofstream(dir / "huge.bin").close();
+    std::filesystem::resize_file(dir / "huge.bin", Assembler::sourceLimit + 1); // sparse
+    // Half the limit in comment lines: once fits, twice does not.
+    const std::string line = ";" + std::string(1022, 'x') + "\n";
+    std::string half;
+    while (half.size() <= Assembler::sourceLimit / 2) {
+        half += line;
+    }
+    write("half.s", half);
+    write("twice.s", " .include \"half.s\"\n .include \"half.s\"\n");
+    write("nop.s", " nop\n");
+    write("again.s", " .include \"nop.s\"\n .include \"nop.s\"\n");
+    write("empty.s", "");
+    std::string many;
+    for (std::size_t k = 0; k <= Assembler::includeLimit; ++k) {
+        many += " .include \"empty.s\"\n";
+    }
+    write("many.s", many);
+
+    struct Case {
+        std::string file;
+        std::string error; // the first error without the directory, "" when the file assembles
+        std::size_t errors;
+    };
+    const std::vector<Case> cases = {
+        {"four.s", "four.s:1: 'four.s' is already being included", 4},
+        {"a.s", "b.s:2: 'a.s' is already being included", 1},
+        {"dot.s", "dot.s:1: '.' is not a regular file", 1},
+        {"root.s", "root.s:1: '/' is not a regular file", 1},
+        {"subdir.s", "subdir.s:2: 'sub' is not a regular file", 1},
+        {"zero.s", "zero.s:1: '/dev/zero' is not a regular file", 1},
+        {"fifo.s", "fifo.s:1: 'pipe' is not a regular file", 1},
+        {"huge.s", "huge.s:1: 'huge.bin' takes the source past 16 MiB", 1},
+        {"twice.s", "twice.s:2: 'half.s' takes the source past 16 MiB", 1},
+        {"again.s", "", 0}, // the same file twice, one after the other
+        {"many.s", "many.s:4097: more than 4096 includes", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Assembler as;
+        EXPECT_EQ(as.assembleFile((dir / c.file).string()), c.error.empty());
+        EXPECT_EQ(as.errors().size(), c.errors);
+        if (!c.error.empty() && !as.errors().empty()) {
+            EXPECT_EQ(as.errors()[0], dir.string() + "/" + c.error);
+        }
+    }
+    // The file named on the command line is held to the same rules.
+    for (const std::string& path :
+         {(dir / "pipe").string(), dir.string(), std::string("/dev/zero")}) {
+        Assembler as;
+        EXPECT_FALSE(as.assembleFile(path));
+        ASSERT_EQ(as.errors().size(), 1u);
+        EXPECT_EQ(as.errors()[0], path + ": not a regular file");
+    }
+    Assembler as;
+    EXPECT_FALSE(as.assembleFile((dir / "huge.bin").string()));
+    ASSERT_EQ(as.errors().size(), 1u);
+    EXPECT_EQ(as.errors()[0], (dir / "huge.bin").string() + ": larger than 16 MiB");
 }
 
 } // namespace

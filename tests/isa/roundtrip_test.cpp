@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -138,6 +139,18 @@ TEST(RoundTrip, UndefinedBytesAreExactlyTheTablesGaps) {
             EXPECT_EQ(text, expect);
         }
     }
+}
+
+// The pages are read off the rows that open them.
+TEST(RoundTrip, PagesAreTheFirstBytesThatOpenOne) {
+    const std::vector<uint8_t> want = {0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF7};
+    EXPECT_EQ(std::vector<uint8_t>(isa::pages.begin(), isa::pages.end()), want);
+    for (unsigned b = 0; b < 256; ++b) {
+        const auto k = std::find(want.begin(), want.end(), b);
+        EXPECT_EQ(isa::isPage(b), k != want.end()) << std::hex << b;
+        EXPECT_EQ(isa::pageIndex(b), k != want.end() ? k - want.begin() : -1) << std::hex << b;
+    }
+    EXPECT_EQ(isa::findEncoding(0xF6, 0x00), -1); // no page
 }
 
 TEST(RoundTrip, LengthsFollowThePage) {

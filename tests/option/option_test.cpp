@@ -340,3 +340,19 @@ TEST(OptionTest, AnOverrideWinsOverTheFile) {
     EXPECT_EQ(o.get_cpu_speed(), 400);
     EXPECT_STREQ(o.getOptionList().getOptionValue("Common.Speed.CpuSpeed"), "400");
 }
+
+TEST(OptionTest, ACopyTakesEveryValueAndTheListAndThenGoesItsOwnWay) {
+    TempDir dir;
+    Option loaded;
+    loaded.load(dir.write("option.cfg", "Common.Speed.CpuSpeed=50\nExtra.Key=1\n").c_str());
+    loaded.set_root_directory("/r");
+    Option copy(loaded);
+    EXPECT_EQ(copy.get_cpu_speed(), 50);
+    EXPECT_STREQ(copy.get_root_directory(), "/r");
+    EXPECT_STREQ(copy.getOptionList().getOptionValue("Extra.Key"), "1");
+    copy.set_cpu_speed(200);
+    EXPECT_EQ(loaded.get_cpu_speed(), 50);
+    Option assigned;
+    assigned = copy;
+    EXPECT_EQ(assigned.get_cpu_speed(), 200);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "sound/sdsound.h"
+
+#include <cstdint>
+
+// The desktop's sound: SDL2 audio, mono signed 16-bit at 22050 Hz, blocks queued. Opened on
+// the first block; when no audio device can be had, one warning is logged and every block is
+// dropped. Call from one thread (the emulation thread).
+class SDLSound : public SDSound {
+public:
+    // Blocks are dropped while the queue holds more than this: sound never lags the
+    // emulation by more than 100 ms.
+    static constexpr uint32_t maxQueuedBytes = sampleRate * 2 / 10;
+
+    SDLSound() = default;
+    ~SDLSound() override;
+
+    // Blocks dropped because the queue was full.
+    unsigned long getDropped() const { return dropped; }
+    // Bytes waiting in SDL's queue.
+    uint32_t queuedBytes() const;
+
+protected:
+    int openDevice() override;
+    int writeBlock(const unsigned char* block, int length) override;
+
+private:
+    uint32_t device = 0; // SDL_AudioDeviceID; 0 = none
+    bool subsystem = false;
+    bool failed = false;
+    unsigned long dropped = 0;
+};

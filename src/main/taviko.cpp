@@ -1,0 +1,459 @@
+#include "main/taviko.h"
+
+#include "directory/directoryconverter.h"
+#include "directory/tavikodirectory.h"
+#include "directory/unixdirectory.h"
+#include "filer/filerinimgr.h"
+#include "lcd/blinkmgr.h"
+#include "lcd/cmlcd.h"
+#include "lcd/reversemgr.h"
+#include "lcd/sdlcd.h"
+#include "log/log.h"
+#include "main/exffile.h"
+#include "main/frame.h"
+#include "main/require.h"
+#include "main/throwable.h"
+#include "memory/exmemory.h"
+#include "memory/internalfont.h"
+#include "memory/memorycpu.h"
+#include "memory/port.h"
+#include "memory/rommmp.h"
+#include "other/keybuffer.h"
+#include "ravuz/fdmgr.h"
+#include "ravuz/ravuz.h"
+#include "sound/soundmixer.h"
+#include "tavsys/systimer.h"
+#include "tavsys/watchdt.h"
+#include "thread/thread.h"
+#include "timer/timermgr.h"
+#include "timer/timerresourcemgr.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <strings.h>
+
+Taviko::Taviko(std::unique_ptr<DeviceClock> clock)
+    : Taviko(nullptr, nullptr, Option(), nullptr, std::move(clock)) {}
+
+namespace {
+
+// The machine as the file services see it.
+class TavikoDos final : public DosMachine {
+public:
+    explicit TavikoDos(Taviko& taviko) : taviko(taviko) {}
+    MemoryForInside& getDosMemory() override { return *taviko.getSystemAddress()->memory; }
+    TavikoDirectory& getTavikoDirectory() override { return *taviko.getTavikoDirectory(); }
+    UnixDirectory& getLocalDirectory() override { return *taviko.getLocalDirectory(); }
+    FDMgr& getFDMgr() override { return taviko.getFDMgr(); }
+    FindFileTable& getFindFileTable() override { return taviko.getFindFileTable(); }
+    unsigned long getDtaAddress() const override { return taviko.getDtaAddress(); }
+    void setDtaAddress(unsigned long address) override { taviko.setDtaAddress(address); }
+    unsigned long getPspAddress() const override { return taviko.getPspAddress(); }
+    std::tm getLocalTime() const override { return taviko.getWatchDT()->getClock().now(); }
+    std::unique_ptr<SDFindFile> createSDFindFile(const char* pattern,
+                                                 unsigned char attrib) override {
+        return taviko.createSDFindFile(pattern, attrib);
+    }
+
+private:
+    Taviko& taviko;
+};
+
+} // namespace
+
+Taviko::Taviko(Frame* frame, UnixDirectory* localDirectory, const Option& options,
+               MarloIni* marloIni, std::unique_ptr<DeviceClock> clock)
+    : device(options), cmLcd(std::make_unique<CMLcd>(this)),
+      keyBuffer(std::make_unique<KeyBuffer>(device.getSystemAddress(), &state)),
+      sysTimer(std::make_unique<SysTimer>(device.getSystemAddress(), keyBuffer.get())),
+      timerResourceMgr(std::make_unique<TimerResourceMgr>()),
+      timerMgr(std::make_unique<TimerMgr>(this, 2, 1, 1)),
+      sysTimerMgr(std::make_unique<TimerMgr>(this, 4, 5, 3)),
+      watchDT(std::make_unique<WatchDT>(device.getSystemAddress(), std::move(clock))),
+      soundMixer(std::make_unique<SoundMixer>()) {
+    ExMemory image(device.getMemory());
+    device.getCpuTimer().setEnabled(device.getOption().get_enable_cpu_timer());
+    memoryForCpu = std::make_unique<MemoryForCpu>(
+        device.getMemory(), std::make_unique<Port>(cmLcd.get(), this),
+        std::make_unique<InternalFont>(this), std::make_unique<RomMmp>(),
+        device.getOption().get_warn_odd_access());
+    this->frame = frame;
+    this->localDirectory = localDirectory;
+    if (localDirectory != nullptr) {
+        tavikoDirectory = std::make_unique<TavikoDirectory>(localDirectory);
+    }
+    filerIniMgr = std::make_unique<FilerIniMgr>(nullptr, marloIni);
+    fdMgr = std::make_unique<FDMgr>();
+    findFileTable = std::make_unique<FindFileTable>();
+    dosMachine = std::make_unique<TavikoDos>(*this);
+    if (frame != nullptr) {
+        setupLog(); // a front end's machine; a bare one leaves the log to its user
+    }
+}
+
+Taviko::~Taviko() {
+    // Timer threads refer to their timers: the threads go first.
+    closeAllThread();
+    fdMgr->closeAll(); // every byte a program wrote reaches the host
+}
+
+std::unique_ptr<SDFindFile> Taviko::createSDFindFile(const char*, unsigned char) {
+    return nullptr;
+}
+
+void Taviko::endProgramFiles() {
+    fdMgr->flushAll();
+    findFileTable->releaseAll();
+}
+
+SDSound* Taviko::getSDSound() const {
+    return soundMixer->getSDSound();
+}
+
+void Taviko::setSDSound(SDSound* sound) {
+    soundMixer->setSDSound(sound);
+}
+
+TavAddress* Taviko::getSystemAddress() const {
+    return const_cast<DeviceState&>(device).getSystemAddress();
+}
+
+void Taviko::startMainThread(unsigned long start) {
+    auto thread = std::make_unique<MainThread>(start, MainThread::stackTop, this,
+                                               MainThread::kernelStackTop, &mainThreadState);
+    mainThread = thread.get();
+    state = tavikostate::running;
+    mainThreadState = threadstate::running;
+    threadList.push_front(std::move(thread));
+}
+
+void Taviko::runThreads(int* budget) {
+    for (auto it = threadList.begin(); it != threadList.end();) {
+        int alive = 1;
+        bool keep = true;
+        try {
+            alive = (*it)->execute(budget);
+        } catch (const UndefinedInstructionException& e) {
+            Log::getInstance()->output(2, "\nError. undefined instruction. %s\n",
+                                       e.getRegisterString());
+            keep = printErrorMessageForUndefinedInstruction(e);
+        } catch (const OddAccessException& e) {
+            Log::getInstance()->output(
+                2, "\nError. multi-byte mov instruction to/from odd address. %s\n",
+                e.getRegisterString());
+            keep = printErrorMessageForOddAccess(e);
+        } catch (const TavikoException& e) {
+            // A fault no service caught (an access past device memory): the program ends.
+            Log::getInstance()->output(2, "\nError. access outside device memory. %s\n",
+                                       e.getRegisterString());
+            keep = false;
+        }
+        if (!keep) {
+            // The faulting program ends; the machine goes on, idle.
+            closeAllThread();
+            return;
+        }
+        if (alive) {
+            ++it;
+            continue;
+        }
+        if (it->get() == mainThread) {
+            mainThread = nullptr;
+        }
+        it = threadList.erase(it);
+        if (mainThreadState == threadstate::ended) {
+            break;
+        }
+    }
+}
+
+void Taviko::closeAllThread() {
+    // One at a time from the front: a thread's destructor may touch the list's other members'
+    // timers, never the list itself.
+    while (!threadList.empty()) {
+        threadList.pop_front();
+    }
+    mainThread = nullptr;
+}
+
+void Taviko::deleteMainThread() {
+    if (mainThread) {
+        threadList.remove_if([this](const auto& t) { return t.get() == mainThread; });
+    }
+    mainThread = nullptr;
+}
+
+void Taviko::interrupt64Hz() {
+    timerMgr->decrement64HzTimer();
+    sysTimerMgr->decrement64HzTimer();
+}
+
+void Taviko::interrupt4Hz() {
+    sysTimer->decrement();
+    timerMgr->decrement4HzTimer();
+    sysTimerMgr->decrement4HzTimer();
+}
+
+void Taviko::interrupt1Hz() {
+    timerMgr->decrement1HzTimer();
+    sysTimerMgr->decrement1HzTimer();
+    keyBuffer->raiseEvent(0x40000);
+    watchDT->updateWatchDT();
+}
+
+void Taviko::updateFrame() {
+    cmLcd->updatePixel();
+    if (sdLcd != nullptr) {
+        sdLcd->updateWindow();
+    }
+}
+
+void Taviko::requestReload() {
+    state = tavikostate::reloadRequested;
+    requestTicks = 0;
+}
+
+void Taviko::requestNewLoad(const char* filename) {
+    newLoadFileName = filename ? filename : "";
+    state = tavikostate::newLoadRequested;
+    requestTicks = 0;
+}
+
+void Taviko::requestDestroy() {
+    state = tavikostate::destroyRequested;
+    requestTicks = 0;
+}
+
+int Taviko::main_loop() {
+    velmoRequire(frame != nullptr, "main/taviko", "frame");
+    frame->startFrame();
+    for (;;) {
+        while (EventProcedure() != 0) {
+        }
+        if (stopRequested) {
+            destory();
+            fdMgr->closeAll();
+            frame->endFrame();
+            return 0;
+        }
+        const bool ended = mainThreadState == threadstate::ended;
+        const bool due = ended || requestTicks >= requestGraceTicks;
+        switch (state) {
+        case tavikostate::running:
+            if (ended) {
+                state = tavikostate::idle;
+                endProgramFiles();
+                continue;
+            }
+            break;
+        case tavikostate::idle:
+            frame->wait();
+            continue;
+        case tavikostate::reloadRequested:
+            if (due) {
+                deleteMainThread();
+                reload();
+                continue;
+            }
+            break;
+        case tavikostate::newLoadRequested:
+            if (due) {
+                carryOutNewLoad();
+            }
+            break;
+        case tavikostate::destroyRequested:
+            if (due) {
+                if (!ended) {
+                    Log::getInstance()->output(
+                        1, "Warning. The program is still running. but Velmo finished.\n");
+                }
+                destory();
+                fdMgr->closeAll();
+                frame->endFrame();
+                return 0;
+            }
+            break;
+        default:
+            break;
+        }
+        if (!frame->checkTime()) {
+            continue;
+        }
+        runSlice();
+    }
+}
+
+void Taviko::carryOutNewLoad() {
+    if (mainThreadState != threadstate::ended) {
+        Log::getInstance()->output(
+            1, "Warning. The program is still running. but Velmo load new file.\n");
+    }
+    const std::string name = std::move(newLoadFileName);
+    newLoadFileName.clear();
+    deleteMainThread();
+    init();
+    load(name.c_str());
+}
+
+bool Taviko::runSlice() {
+    const int cpuSpeed = device.getOption().get_cpu_speed();
+    const int start =
+        static_cast<int>(static_cast<long long>(cpuSpeed) * cyclesPerSliceAt100 / 100);
+    int budget = start;
+    runThreads(&budget);
+    soundMixer->endSlice(); // one block a slice, silence included
+    ++sliceCount;
+    cycleCount += static_cast<uint64_t>(std::max(0, start - std::max(budget, 0)));
+    if (mainThreadState == threadstate::ended) {
+        return false;
+    }
+    if (tavikostate::endRequested(state)) {
+        ++requestTicks;
+    }
+    interrupt64Hz();
+    const int n = frame->getFrameNo();
+    if (n % 16 == 0) {
+        interrupt4Hz();
+    } else if (n == 8) {
+        interrupt1Hz();
+    } else if (n == 1) {
+        device.getSystemAddress()->memory->write8(pulseAddress, 0x40);
+    } else if (n == 2) {
+        device.getSystemAddress()->memory->write8(pulseAddress, 0);
+    }
+    if (!frame->isFrameUpdateSkip()) {
+        updateFrame();
+        frame->endFrameUpdate();
+    }
+    return true;
+}
+
+void Taviko::init() {
+    closeAllThread();
+    endProgramFiles();
+    timerMgr->closeAll();
+    cmLcd->getBlinkMgr()->closeAll();
+    cmLcd->getReverseMgr()->closeAll();
+    state = tavikostate::idle;
+    mainThreadState = threadstate::ended;
+    keyBuffer->flush();
+    if (frame != nullptr) {
+        frame->startFrame();
+    }
+    MemoryForInside& m = *device.getSystemAddress()->memory;
+    m.write8(0xF080, 0);
+    m.write32(0x344, 0);
+    m.write16(0xA08, 0);
+    m.write16(0x51, 0);
+    m.write16(CMLcd::windowXAddress, 0);
+    m.write16(CMLcd::windowYAddress, 0);
+}
+
+void Taviko::reload() {
+    init();
+    if (exfFile) {
+        startMainThread(exfFile->getPc());
+        sliceCount = cycleCount = instructionCount = 0;
+    }
+}
+
+int Taviko::getExecutableFile(const char* filename, std::string& localExf) {
+    velmoRequire(filename != nullptr, "main/taviko", "filename");
+    const std::string name = filename;
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && strcasecmp(name.c_str() + dot, ".exf") == 0) {
+        localExf = name;
+        return 1;
+    }
+    const char* devicePath =
+        dot == std::string::npos ? nullptr : filerIniMgr->getExecutableFileName(filename);
+    if (devicePath == nullptr) {
+        Log::getInstance()->output(2, "\n%s is not associated in velmo.ini.\n", filename);
+        throw ExfFileNotFoundException("no association for this file");
+    }
+    try {
+        DirectoryConverter(tavikoDirectory.get(), localDirectory).convert(devicePath, localExf);
+    } catch (const DirectoryConverterException&) {
+        Log::getInstance()->output(
+            2, "\n%s path convertion error. please check option virtual root directory.\n",
+            devicePath);
+        throw ExfFileNotFoundException("the associated program lies outside the virtual root");
+    }
+    Log::getInstance()->output(0, "\nassoc exf file (Taviko): %s\n", devicePath);
+    return 0;
+}
+
+void Taviko::load(const char* filename) {
+    std::string localExf;
+    const int isExf = getExecutableFile(filename, localExf);
+    auto file = std::make_unique<ExfFile>(localExf.c_str());
+    file->loadToMemory(device.getMemory());
+    const uint32_t psp = file->getPsp();
+    unsigned char* pspBytes = device.getMemory().data() + psp;
+
+    std::string absolute = filename;
+    if (localDirectory == nullptr || !localDirectory->isAbsoluteDirectory(filename)) {
+        std::error_code ec;
+        absolute = std::filesystem::current_path(ec).string() + "/" + filename;
+    }
+    std::string devicePath;
+    try {
+        DirectoryConverter(localDirectory, tavikoDirectory.get())
+            .convert(absolute.c_str(), devicePath);
+        // The path ends inside the PSP; a longer one is cut there rather than written over
+        // the program's first bytes.
+        const std::size_t room = ExfFile::pspSize - pspArgsPath - 1;
+        const std::size_t n = std::min(devicePath.size(), room);
+        std::memcpy(pspBytes + pspArgsPath, devicePath.data(), n);
+        pspBytes[pspArgsPath + n] = 0;
+        std::string dir;
+        std::string name;
+        tavikoDirectory->splitDirFile(devicePath.c_str(), dir, name);
+        tavikoDirectory->chdir(dir.c_str());
+    } catch (const DirectoryConverterException&) {
+        if (isExf != 1) {
+            Log::getInstance()->output(2,
+                                       "\n%s path convertion error. please check %s file is in "
+                                       "virtual root directory.\n",
+                                       filename, filename);
+            throw AssociatedFileNotInVirtualDirectoryException();
+        }
+        Log::getInstance()->output(
+            1,
+            "\n%s path convertion warning. please check %s file is in virtual root directory. "
+            "This emulation program is not affected by this error, and a emulation continue.\n"
+            "velmo doesn't set PSP + 0x80 (args buffer) and  current directory is 'b:' by "
+            "force.\n",
+            filename, filename);
+        if (tavikoDirectory) {
+            tavikoDirectory->chdir("b:\\");
+        }
+    } catch (const DirectoryException&) {
+        if (tavikoDirectory) {
+            tavikoDirectory->chdir("b:\\");
+        }
+    }
+    std::memcpy(pspBytes + pspArgs, "00000100", 8);
+    pspAddress = psp;
+    exfFile = std::move(file);
+    startMainThread(exfFile->getPc());
+    sliceCount = cycleCount = instructionCount = 0;
+
+    std::string currentDir;
+    if (tavikoDirectory) {
+        tavikoDirectory->getdir(currentDir);
+    }
+    const char* root = device.getOption().get_root_directory();
+    Log::getInstance()->output(0,
+                               "load file (local)       : %s\nassoc exf file (local)  : "
+                               "%s\nvirtual root dir        : %s\ntaviko current dir     : %s\n",
+                               filename, localExf.c_str(),
+                               root != nullptr && *root ? root : "(not define)",
+                               currentDir.c_str());
+}
+
+void Taviko::setupLog() {
+    const Option& o = device.getOption();
+    Log::setup(o.get_log_type(), o.get_log_level(), o.get_log_file());
+}

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "lcd/lcdmachine.h"
+#include "main/devicestate.h"
+#include "main/tavikostate.h"
+#include "tavsys/watchdt.h"
+#include "thread/threadable.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+class CMLcd;
+class CpuObserver;
+class Directory;
+class DosMachine;
+class FDMgr;
+class FindFileTable;
+class SDFindFile;
+class UnixDirectory;
+class ExfFile;
+class FilerIniMgr;
+class Frame;
+class MarloIni;
+class OddAccessException;
+class TavikoDirectory;
+class UndefinedInstructionException;
+class KeyBuffer;
+class MainThread;
+class MemoryForCpu;
+class SDLcd;
+class SDSound;
+class SoundMixer;
+class SysTimer;
+class TimerMgr;
+class TimerResourceMgr;
+class WatchDT;
+
+using ThreadList = std::list<std::unique_ptr<Threadable>>;
+
+// The emulated device: its state, the components that serve its programs, the run loop that
+// gives its threads their slices with the 64, 4 and 1 Hz ticks, and the requests (reload, new
+// load, shutdown) through which the host asks a running program to make way.
+class Taviko : public LcdMachine {
+public:
+    static constexpr int requestGraceTicks = 192; // three seconds at the default speeds
+    static constexpr int cyclesPerSliceAt100 = 14375;
+    static constexpr unsigned long pulseAddress = 0xFFD4; // 0x40 for one slice each second
+    static constexpr unsigned long pspArgs = 0x80;        // "00000100"
+    static constexpr unsigned long pspArgsPath = 0x88;    // the loaded file's device path
+
+    // A machine with default settings, no frame, no directories: for services and tests.
+    // clock: where the calendar clock reads its time; null for the host's local time.
+    explicit Taviko(std::unique_ptr<DeviceClock> clock = nullptr);
+    // The machine a front end runs: it copies options; frame, localDirectory (the virtual
+    // root) and marloIni stay with the caller and must outlive it.
+    Taviko(Frame* frame, UnixDirectory* localDirectory, const Option& options, MarloIni* marloIni,
+           std::unique_ptr<DeviceClock> clock = nullptr);
+    ~Taviko() override;
+    Taviko(const Taviko&) = delete;
+    Taviko& operator=(const Taviko&) = delete;
+
+    DeviceState& getDeviceState() { return device; }
+    Memory& getMemory() { return device.getMemory(); }
+
+    // LcdMachine
+    SDLcd* getSDLcd() const override { return sdLcd; }
+    CMLcd* getCMLcd() const override { return cmLcd.get(); }
+    TavAddress* getSystemAddress() const override;
+    const Option& getOption() const override { return device.getOption(); }
+
+    void setSDLcd(SDLcd* lcd) { sdLcd = lcd; }
+    // The host's sound device, not owned; null for none. The run loop ends every slice with
+    // getSoundMixer()->endSlice().
+    SDSound* getSDSound() const;
+    void setSDSound(SDSound* sound);
+    SoundMixer* getSoundMixer() const { return soundMixer.get(); }
+    KeyBuffer* getKeyBuffer() const { return keyBuffer.get(); }
+    SysTimer* getSysTimer() const { return sysTimer.get(); }
+    WatchDT* getWatchDT() const { return watchDT.get(); }
+    TimerResourceMgr* getTimerResourceMgr() const { return timerResourceMgr.get(); }
+    TimerMgr* getTimerMgr() const { return timerMgr.get(); }
+    TimerMgr* getSysTimerMgr() const { return sysTimerMgr.get(); }
+    MemoryForCpu* getMemoryForCpu() const { return memoryForCpu.get(); }
+    ThreadList* getThreadList() { return &threadList; }
+    TavikoState* getState() { return &state; }
+    ThreadState* getMainThreadState() { return &mainThreadState; }
+    MainThread* getMainThread() const { return mainThread; }
+    unsigned long getPspAddress() const { return pspAddress; }
+    void setPspAddress(unsigned long a) { pspAddress = a; }
+    unsigned long getDtaAddress() const { return dtaAddress; }
+    void setDtaAddress(unsigned long a) { dtaAddress = a; }
+
+    // Whether the tavsys table has been written into this machine's RAM (once per machine).
+    bool isTavSysTableWritten() const { return tavSysTableWritten; }
+    void setTavSysTableWritten() { tavSysTableWritten = true; }
+
+    // A main thread at start (stack 0x120000, kernel stack 0xB000) at the front of the list;
+    // the machine is then running.
+    void startMainThread(unsigned long start);
+    // Every list member gets its turn on the slice's shared budget, front to back; finished
+    // ones are destroyed. Stops early when the main thread has ended.
+    void runThreads(int* budget);
+    void closeAllThread();
+    void deleteMainThread();
+
+    void interrupt64Hz();
+    void interrupt4Hz();
+    void interrupt1Hz();
+    void updateFrame();
+
+    // The run loop, on the emulation thread, until a shutdown request is carried out.
+    int main_loop();
+    // Requests from the host, carried out between slices; a running program gets up to
+    // requestGraceTicks ticks to end first.
+    void requestReload();
+    void requestNewLoad(const char* filename);
+    void requestDestroy();
+    // Ends the run loop at its next poll without waiting for the program (headless runs).
+    void requestStop() { stopRequested = true; }
+    // Back to idle: threads, program timers and regions closed, key buffer flushed.
+    void init();
+    // init, then the loaded program again from its entry point over the memory it left.
+    void reload();
+
+    // The host path of the executable for filename; 1 when filename is itself one, 0 when
+    // its association gave it. ExfFileNotFoundException when there is none.
+    int getExecutableFile(const char* filename, std::string& localExf);
+    // Loads and starts the program for the host path filename (data files through their
+    // association). Only the three load exceptions leave it.
+    virtual void load(const char* filename);
+    // Configures the log from the settings.
+    virtual void setupLog();
+
+    // A new host search of pattern (a host path below the virtual root) for the file services;
+    // the front end supplies it. Null: the host has none.
+    virtual std::unique_ptr<SDFindFile> createSDFindFile(const char* pattern, unsigned char attrib);
+    // What the file services of every thread share: handles, searches, directories, DTA.
+    DosMachine& getDosMachine() const { return *dosMachine; }
+    FDMgr& getFDMgr() const { return *fdMgr; }
+    FindFileTable& getFindFileTable() const { return *findFileTable; }
+    // The program has ended: its open files reach the host, its searches are released.
+    void endProgramFiles();
+
+    Frame* getFrame() const { return frame; }
+    TavikoDirectory* getTavikoDirectory() const { return tavikoDirectory.get(); }
+    UnixDirectory* getLocalDirectory() const { return localDirectory; }
+    const ExfFile* getExfFile() const { return exfFile.get(); }
+
+    // Every thread made from now on reports each instruction to observer (trace); not owned.
+    void setCpuObserver(CpuObserver* observer) { cpuObserver = observer; }
+    CpuObserver* getCpuObserver() const { return cpuObserver; }
+
+    // Statistics since the last load: slices whose threads ran, cycles and instructions used.
+    uint64_t getSliceCount() const { return sliceCount; }
+    uint64_t getCycleCount() const { return cycleCount; }
+    uint64_t getInstructionCount() const { return instructionCount; }
+    void addInstructions(uint64_t count) { instructionCount += count; }
+
+protected:
+    // Shutdown is being carried out (the loop is about to end).
+    virtual void destory() {}
+    // The host's event poll: non-zero when it served a request since the last poll.
+    virtual int EventProcedure() { return 0; }
+    // After a fault has been logged: true keeps the faulting thread, false ends the program.
+    virtual bool printErrorMessageForUndefinedInstruction(const UndefinedInstructionException&) {
+        return false;
+    }
+    virtual bool printErrorMessageForOddAccess(const OddAccessException&) { return false; }
+
+private:
+    // One pass of the run loop's slice: threads, ticks, display. False when the loop is to
+    // poll again without ticks (the main thread has ended).
+    bool runSlice();
+    void carryOutNewLoad();
+    DeviceState device;
+    TavikoState state = tavikostate::idle;
+    ThreadState mainThreadState = threadstate::ended;
+    unsigned long pspAddress = 0;
+    unsigned long dtaAddress = 0x1020;
+    bool tavSysTableWritten = false;
+    SDLcd* sdLcd = nullptr; // the host window, not owned
+    std::unique_ptr<CMLcd> cmLcd;
+    std::unique_ptr<KeyBuffer> keyBuffer;
+    std::unique_ptr<SysTimer> sysTimer;
+    std::unique_ptr<TimerResourceMgr> timerResourceMgr;
+    std::unique_ptr<TimerMgr> timerMgr;
+    std::unique_ptr<TimerMgr> sysTimerMgr;
+    std::unique_ptr<WatchDT> watchDT;
+    std::unique_ptr<MemoryForCpu> memoryForCpu;
+    Frame* frame = nullptr;                  // the caller's
+    UnixDirectory* localDirectory = nullptr; // the caller's
+    std::unique_ptr<TavikoDirectory> tavikoDirectory;
+    std::unique_ptr<FilerIniMgr> filerIniMgr;
+    std::unique_ptr<ExfFile> exfFile;
+    std::unique_ptr<FDMgr> fdMgr;
+    std::unique_ptr<FindFileTable> findFileTable;
+    std::unique_ptr<DosMachine> dosMachine;
+    int requestTicks = 0;
+    std::string newLoadFileName;
+    bool stopRequested = false;
+    CpuObserver* cpuObserver = nullptr;
+    uint64_t sliceCount = 0;
+    uint64_t cycleCount = 0;
+    uint64_t instructionCount = 0;
+    std::unique_ptr<SoundMixer> soundMixer; // outlives the players in threadList
+    ThreadList threadList;
+    MainThread* mainThread = nullptr; // in threadList
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "sound/soundmixer.h"
+
+class Taviko;
+
+// A buzzer request: its tone settings and the machine it sounds on. Its blocks go to the
+// machine's mixer in a stream of its own, which outlives the player until they have played.
+class Sound {
+public:
+    virtual ~Sound();
+    Sound(const Sound&) = delete;
+    Sound& operator=(const Sound&) = delete;
+
+    int getTempo() const { return tempo; }
+    int getVolume() const { return volume; }
+
+protected:
+    Sound(Taviko* taviko, int tempo, int volume);
+
+    // Whether blocks are wanted: sound is on and a host device is attached.
+    bool outputWanted() const;
+    // Queues one block of SDSound::blockBytes in this player's stream.
+    void writeBlock(const unsigned char* block);
+
+    int tempo;  // 1/64-second blocks per length unit
+    int volume; // amplitude in ninths of 20000
+    Taviko* taviko;
+
+private:
+    SoundMixer::StreamId stream = 0; // 0: none opened yet
+};

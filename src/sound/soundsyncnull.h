@@ -1,0 +1,24 @@
+#pragma once
+
+#include "sound/sound.h"
+#include "thread/threadable.h"
+
+// One tone that keeps the buzzer's timing and makes no sound: lasts tempo x length slices and
+// ends the slice for the list members behind it.
+class SoundSyncNull : public Sound, public Threadable {
+public:
+    SoundSyncNull(Taviko* taviko, int tempo, int volume) : Sound(taviko, tempo, volume) {}
+
+    int execute(int* budget) override;
+    ThreadState* getState() override { return &state; }
+    // Length 0 counts as 16; level 0 is a rest.
+    virtual void init(int note, int length, int level);
+
+    int getAvail() const { return avail; }
+    int getLevel() const { return level; }
+
+protected:
+    int avail = 0; // blocks still to play
+    int level = 0;
+    ThreadState state = threadstate::running;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "main/tavikostate.h"
+#include "thread/threadable.h"
+
+#include <cstdint>
+
+class KeyBuffer;
+class Taviko;
+class TavAddress;
+class Thread;
+struct Register;
+
+// The tavsys system calls (targets below 0x400) of one thread: a few served here, the rest by
+// the routines of the native code image.
+class SysIntr {
+public:
+    static constexpr int systemCallAddressCount = 21;
+    static const unsigned long systemCallAddress[systemCallAddressCount];
+
+    SysIntr(Taviko* taviko, Thread* thread, unsigned long kernelStack);
+
+    void callSysIntr(Register* regs, unsigned long number);
+    // Enters the image's routine at entry with the kernel stack pointer and the return
+    // address on the caller's stack.
+    void callNativeCode(Register* regs, unsigned long entry);
+    // Writes the table of call numbers at 0x100 and its three sub-tables.
+    static void initTavSysTable(TavAddress* systemAddress);
+    // The image's entry for a call number, or 0 when none serves it.
+    static unsigned long nativeEntry(unsigned long number);
+
+private:
+    unsigned long kernelStack;
+    ThreadState* threadState;
+    const TavikoState* tavikoState;
+    KeyBuffer* keybuffer;
+    TavAddress* systemAddress;
+};

@@ -1,0 +1,57 @@
+#include "tavsys/watchdt.h"
+
+#include "main/require.h"
+#include "memory/tavaddress.h"
+
+std::tm SystemClock::now() const {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
+}
+
+PinnedClock::PinnedClock(const std::tm& start) {
+    set(start);
+}
+
+void PinnedClock::set(const std::tm& time) {
+    std::tm copy = time;
+    t = timegm(&copy);
+}
+
+std::tm PinnedClock::now() const {
+    std::tm out{};
+    gmtime_r(&t, &out);
+    return out;
+}
+
+WatchDT::WatchDT(TavAddress* systemAddress, std::unique_ptr<DeviceClock> c)
+    : systemAddress(systemAddress), clock(c ? std::move(c) : std::make_unique<SystemClock>()) {
+    velmoRequire(systemAddress != nullptr, "tavsys/watchdt", "systemAddress");
+    updateWatchDT();
+}
+
+void WatchDT::setClock(std::unique_ptr<DeviceClock> c) {
+    clock = c ? std::move(c) : std::make_unique<SystemClock>();
+    updateWatchDT();
+}
+
+void WatchDT::updateWatchDT() {
+    time = clock->now();
+    const int fields[fieldCount] = {getYear(), getMonth(), getMDay(), getWDay(),
+                                    getHour(), getMin(),   getSec()};
+    for (int i = 0; i < fieldCount; ++i) {
+        systemAddress->memory->write16(fieldsAddress + 2 * i,
+                                       static_cast<unsigned short>(fields[i]));
+    }
+}
+
+unsigned long WatchDT::toBcd(int n) {
+    unsigned long bcd = 0;
+    unsigned long v = n < 0 ? 0 : static_cast<unsigned long>(n);
+    for (int digit = 0; digit < 6; ++digit) {
+        bcd |= (v % 10) << (4 * digit);
+        v /= 10;
+    }
+    return bcd;
+}

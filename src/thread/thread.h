@@ -1,0 +1,69 @@
+#pragma once
+
+#include "thread/threadable.h"
+
+#include <memory>
+
+class Cpu;
+class KeyBuffer;
+class Taviko;
+class Timer;
+
+// An emulated thread: its own CPU with its own dispatcher and services, running from a start
+// function until that function returns to its own start address with the stack balanced.
+class Thread : public Threadable {
+public:
+    // state: the creator's cell, or null for one of the thread's own, initially ended.
+    Thread(unsigned long start, unsigned long stack, Taviko* taviko, unsigned long kernelStack,
+           Timer* timer = nullptr, ThreadState* state = nullptr);
+    ~Thread() override;
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    int execute(int* budget) override;
+    ThreadState* getState() override { return state; }
+    virtual bool isMainThread() const { return false; }
+
+    // 1: the start function has returned; 2: the thread was ended; 0: neither.
+    int isStartFunctionOver() const;
+    // Ends the slice after the current instruction, for this thread and the ones after it.
+    void stop();
+
+    Cpu& getCpu() const { return *cpu; }
+    Timer* getTimer() const { return timer; }
+    // The timer is going away before this thread ends.
+    void clearTimer() { timer = nullptr; }
+    unsigned long getStartAddress() const { return startAddress; }
+    unsigned long getInitialStack() const { return initialStack; }
+    unsigned long getKernelStack() const { return kernelStack; }
+
+    // One instruction at a time instead of the fast path; both end the slice alike.
+    void setStepping(bool on) { stepping = on; }
+
+private:
+    // Runs instructions while the thread runs and budget is left; 0 when it has finished.
+    int runInstructions();
+
+    std::unique_ptr<ThreadState> ownState;
+    ThreadState* state;
+    std::unique_ptr<Cpu> cpu;
+    Taviko* taviko;
+    KeyBuffer* keybuffer;
+    unsigned long startAddress;
+    unsigned long initialStack;
+    unsigned long kernelStack;
+    Timer* timer;
+    bool stepping = false;
+};
+
+// The loaded program's thread; its state cell is the machine's main-thread state.
+class MainThread : public Thread {
+public:
+    static constexpr unsigned long stackTop = 0x120000;
+    static constexpr unsigned long kernelStackTop = 0xB000;
+
+    MainThread(unsigned long start, unsigned long stack, Taviko* taviko, unsigned long kernelStack,
+               ThreadState* state);
+    ~MainThread() override;
+    bool isMainThread() const override { return true; }
+};

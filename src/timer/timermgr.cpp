@@ -1,0 +1,81 @@
+#include "timer/timermgr.h"
+
+#include "main/require.h"
+#include "main/taviko.h"
+#include "memory/memory.h"
+#include "timer/timer.h"
+#include "timer/timerresourcemgr.h"
+
+TimerMgr::TimerMgr(Taviko* taviko, int n1Hz, int n4Hz, int n64Hz) : taviko(taviko) {
+    velmoRequire(taviko != nullptr, "timer/timermgr", "taviko");
+    timers[hz1].resize(n1Hz);
+    timers[hz4].resize(n4Hz);
+    timers[hz64].resize(n64Hz);
+}
+
+TimerMgr::~TimerMgr() {
+    closeAll();
+}
+
+unsigned long TimerMgr::createTimerCommon(int rate, unsigned long start, unsigned short period) {
+    if (rate < hz1 || rate > hz64 || start >= Memory::size) {
+        return 0; // a thread there would run through empty memory for ever
+    }
+    for (auto& slot : timers[rate]) {
+        if (!slot) {
+            auto resource = taviko->getTimerResourceMgr()->allocTimerResource();
+            if (!resource) {
+                return 0;
+            }
+            slot = std::make_unique<Timer>(taviko, start, period, std::move(resource));
+            return slot->getTimerAddress();
+        }
+    }
+    return 0;
+}
+
+void TimerMgr::destroy(std::unique_ptr<Timer>& timer) {
+    taviko->getTimerResourceMgr()->freeTimerResource(timer->releaseResource());
+    timer.reset();
+}
+
+int TimerMgr::deleteTimer(unsigned long timerAddress) {
+    for (auto& rate : timers) {
+        for (auto& slot : rate) {
+            if (slot && slot->getTimerAddress() == timerAddress) {
+                destroy(slot);
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+void TimerMgr::decrement(int rate) {
+    // By index: a timer thread cannot run (and delete timers) during a tick.
+    for (auto& slot : timers[rate]) {
+        if (slot) {
+            slot->decrement();
+        }
+    }
+}
+
+void TimerMgr::closeAll() {
+    for (auto& rate : timers) {
+        for (auto& slot : rate) {
+            if (slot) {
+                destroy(slot);
+            }
+        }
+    }
+}
+
+int TimerMgr::countTimers() const {
+    int n = 0;
+    for (const auto& rate : timers) {
+        for (const auto& slot : rate) {
+            n += slot ? 1 : 0;
+        }
+    }
+    return n;
+}

@@ -1,0 +1,149 @@
+#include "headless.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+namespace {
+
+// The screen, then the dumps asked for, as the examples leave them.
+TEST(Examples, DrawingShowsItsPicture) {
+    const HeadlessRun run = runHeadless({"--dump-screen", example("drawing")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    expectGolden("drawing_screen", run.out);
+}
+
+TEST(Examples, KeysLogsEveryCodeAndShowsTheLast) {
+    const HeadlessRun run =
+        runHeadless({"--press", "2:left", "--press", "5:up", "--key", "7:0x2002", "--press",
+                     "10:enter", "--dump-screen", "--dump-mem", "0x8ffe:18", example("keys")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Left and Up, pressed and released, the raw code 0x2002 (Menu), then Enter.
+    EXPECT_NE(run.out.find("008ffe: 06 00 10 00 10 00 20 00 20 00 02 00 08 00 00 00"),
+              std::string::npos)
+        << run.out;
+    expectGolden("keys_screen", run.out);
+}
+
+TEST(Examples, TimersCountEveryFourthTickUntilAButton) {
+    const HeadlessRun run = runHeadless(
+        {"--press", "64:enter", "--dump-mem", "0x9000:2", "--stats", example("timers")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Ticks come after the slice's threads: the 4th, 8th, ... tick start the function in the
+    // next slice, so by slice 64, when the button ends the program first, it has run 15 times.
+    EXPECT_NE(run.out.find("009000: 0f 00"), std::string::npos) << run.out;
+}
+
+TEST(Examples, ClockGoesOverALeapDayAtMidnight) {
+    const HeadlessRun run =
+        runHeadless({"--clock", "2024-02-29 23:59:58", "--press", "0:up", "--press", "140:enter",
+                     "--dump-screen", "--dump-mem", "0x9000:12", example("clock")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The reading after the first button (slice 1) and again when Enter comes, two seconds on.
+    EXPECT_NE(run.out.find("009000: 24 20 03 00 01 00 00 00 00 00 00 00"), std::string::npos)
+        << run.out;
+    expectGolden("clock_screen", run.out);
+}
+
+TEST(Examples, FilesWritesToTheRootAndReadsBack) {
+    TempDir root;
+    const HeadlessRun run = runHeadless(
+        {"--root", root.root(), "--dump-screen", "--dump-mem", "0x9000:16", example("files")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(TempDir::read(root.path("hello.txt")), "Hello, drive b:");
+    expectGolden("files_screen", run.out);
+}
+
+TEST(Headless, TheSameRunGivesTheSameBytes) {
+    const std::vector<std::string> args = {"--press",    "3:down",        "--press",
+                                           "9:enter",    "--dump-screen", "--dump-regs",
+                                           "--dump-mem", "0x8ffe:32",     example("keys")};
+    const HeadlessRun first = runHeadless(args);
+    const HeadlessRun second = runHeadless(args);
+    ASSERT_EQ(first.status, 0);
+    EXPECT_EQ(first.out, second.out);
+    EXPECT_FALSE(first.out.empty());
+}
+
+TEST(Headless, StatsRegistersAndTheSliceLimit) {
+    // keys waits for ever without a button: the limit ends the run with the program alive.
+    const HeadlessRun run =
+        runHeadless({"--slices", "100", "--dump-regs", "--stats", example("keys")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("pc:0x"), std::string::npos) << run.out;
+    const std::regex stats(
+        "slices 100, cycles [0-9]+, instructions [0-9]+, host-ms [0-9]+, speed x[0-9.]+\n");
+    EXPECT_TRUE(std::regex_search(run.out, stats)) << run.out;
+
+    // A program that has ended has no main thread.
+    const HeadlessRun ended = runHeadless({"--dump-regs", example("drawing")});
+    EXPECT_EQ(ended.out, "no main thread\n");
+}
+
+TEST(Headless, ExitStatusesAndUsageErrors) {
+    TempDir dir;
+    const std::string folder = dir.mkdir("folder.exf");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"--help"}, 0, nullptr},
+        {{}, 1, "FILE"},
+        {{"--press", "1:fire", example("keys")}, 1, "fire"},
+        {{"--set", "Common.Speed.Warp=9", example("keys")}, 1, "Common.Speed.Warp"},
+        {{"--set", "Common.Misc.Sound=yes", example("keys")}, 1, "Common.Misc.Sound"},
+        {{"/nonexistent/prog.exf"}, 2, "not found"},
+        {{folder}, 2, "invalid"},
+        {{std::string(VELMO_SOURCE_DIR) + "/README.md"}, 2, "not associated"},
+    };
+    for (const Case& c : cases) {
+        const HeadlessRun run = runHeadless(c.args);
+        EXPECT_EQ(run.status, c.status) << (c.args.empty() ? "" : c.args[0]) << run.err;
+        if (c.says != nullptr) {
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        }
+    }
+}
+
+// The PNG's width and height, from its header.
+std::pair<uint32_t, uint32_t> pngSize(const std::string& png) {
+    auto be32 = [&](std::size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(png[at])) << 24 |
+               static_cast<uint8_t>(png[at + 1]) << 16 | static_cast<uint8_t>(png[at + 2]) << 8 |
+               static_cast<uint8_t>(png[at + 3]);
+    };
+    return png.size() >= 24 ? std::pair{be32(16), be32(20)} : std::pair{0u, 0u};
+}
+
+TEST(Headless, HomeAndSetChooseTheSettings) {
+    TempDir home;
+    home.mkdir(".velmo");
+    home.write(".velmo/option.cfg", "Common.LCD.Expansion=3\n");
+    TempDir out;
+    const HeadlessRun fromHome =
+        runHeadless({"--home", home.root(), "--screenshot", out.path("a.png"), example("drawing")});
+    ASSERT_EQ(fromHome.status, 0) << fromHome.err;
+    EXPECT_EQ(pngSize(TempDir::read(out.path("a.png"))), (std::pair{306u, 192u}));
+    // --set wins over the file.
+    const HeadlessRun overridden =
+        runHeadless({"--home", home.root(), "--set", "Common.LCD.Expansion=1", "--screenshot",
+                     out.path("b.png"), example("drawing")});
+    ASSERT_EQ(overridden.status, 0) << overridden.err;
+    EXPECT_EQ(pngSize(TempDir::read(out.path("b.png"))), (std::pair{102u, 64u}));
+}
+
+TEST(Headless, TraceAndScreenshot) {
+    TempDir dir;
+    const std::string png = dir.path("shot.png");
+    const HeadlessRun run =
+        runHeadless({"--trace", "--screenshot", png, "--slices", "2", example("drawing")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("008000: "), std::string::npos); // the first instruction
+    const std::string bytes = TempDir::read(png);
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+}
+
+} // namespace

@@ -1,0 +1,316 @@
+#include "main/taviko.h"
+
+#include "directory/tavikodirectory.h"
+#include "directory/unixdirectory.h"
+#include "filer/marloini.h"
+#include "isa/assembler.h"
+#include "lcd/fakelcd.h"
+#include "lcd/testenv.h"
+#include "main/throwable.h"
+#include "main/virtualframe.h"
+#include "support/tempdir.h"
+#include "tavsys/watchdt.h"
+#include "thread/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+// A machine whose host poll runs a script: called before every slice with the number of
+// slices run so far; it may make requests. The loop also stops after `limit` slices.
+class ScriptedTaviko : public Taviko {
+public:
+    using Taviko::Taviko;
+    std::function<void(ScriptedTaviko&, uint64_t)> script;
+    uint64_t limit = 100000;
+    int polls = 0;
+
+protected:
+    int EventProcedure() override {
+        ++polls;
+        if (script) {
+            script(*this, getSliceCount());
+        }
+        if (getSliceCount() >= limit || polls > 1000000) {
+            requestStop();
+        }
+        return 0;
+    }
+};
+
+class Machine : public ::testing::Test {
+protected:
+    Machine() { options.set_root_directory(root.root().c_str()); }
+
+    // Assembles source (".org 0x8000" first) into root/name; returns the host path.
+    std::string program(const std::string& name, const std::string& source) {
+        Assembler as;
+        EXPECT_TRUE(as.assembleText(".org 0x8000\n" + source + "\n"))
+            << (as.errors().empty() ? "" : as.errors()[0]);
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(as.exf("start", &bytes));
+        return root.write(name, std::string(bytes.begin(), bytes.end()));
+    }
+    std::unique_ptr<ScriptedTaviko> machine() {
+        frame = std::make_unique<VirtualFrame>(options);
+        directory = std::make_unique<UnixDirectory>(root.root().c_str());
+        auto m = std::make_unique<ScriptedTaviko>(frame.get(), directory.get(), options, &ini);
+        m->setSDLcd(&lcd);
+        return m;
+    }
+    static uint32_t word(Taviko& m, uint32_t a) {
+        return static_cast<uint32_t>(m.getSystemAddress()->memory->read16_u(a));
+    }
+
+    TempDir root;
+    Option options;
+    MarloIni ini;
+    FakeLcd lcd;
+    std::unique_ptr<VirtualFrame> frame;
+    std::unique_ptr<UnixDirectory> directory;
+};
+
+// Programs used below.
+const char* const forever = "start: bra start";
+const char* const countThenEnd = R"(
+start:  mov     (0x9000),d0             ; counts its starts at 0x9000
+        add     1,d0
+        mov     d0,(0x9000)
+        mov     3000,d1                 ; about 100 slices of work, then the end
+loop:   mov     20,d2
+inner:  add     -1,d2
+        bne     inner
+        add     -1,d1
+        bne     loop
+        rts)";
+
+TEST_F(Machine, IdleRunsNoCpuAndADestroyEndsItAtOnceWithoutAWarning) {
+    auto m = machine();
+    CapturedLog log;
+    m->script = [](ScriptedTaviko& t, uint64_t) {
+        if (t.polls == 5) {
+            t.requestDestroy();
+        }
+    };
+    EXPECT_EQ(m->main_loop(), 0);
+    EXPECT_EQ(m->polls, 5);
+    EXPECT_EQ(m->getSliceCount(), 0u);
+    EXPECT_EQ(lcd.updates, 0);
+    EXPECT_FALSE(log.contains("still running"));
+}
+
+TEST_F(Machine, AProgramRunsToItsEndAndTheMachineGoesIdle) {
+    auto m = machine();
+    m->load(program("count.exf", countThenEnd).c_str());
+    EXPECT_EQ(*m->getState(), tavikostate::running);
+    m->script = [](ScriptedTaviko& t, uint64_t) {
+        if (*t.getState() == tavikostate::idle) {
+            t.requestDestroy();
+        }
+    };
+    m->main_loop();
+    EXPECT_EQ(word(*m, 0x9000), 1u);
+    EXPECT_GT(m->getSliceCount(), 10u); // it took slices, and the loop saw its end
+    EXPECT_LT(m->getSliceCount(), 200u);
+    EXPECT_EQ(m->getMainThread(), nullptr);
+    EXPECT_EQ(lcd.updates, static_cast<int>(m->getSliceCount()) - 1); // none after the end
+}
+
+TEST_F(Machine, ADestroyGivesARunningProgramItsGraceThenEnds) {
+    auto m = machine();
+    m->load(program("forever.exf", forever).c_str());
+    uint64_t askedAt = 0;
+    m->script = [&](ScriptedTaviko& t, uint64_t slice) {
+        if (slice == 10 && askedAt == 0) {
+            askedAt = slice;
+            t.requestDestroy();
+        }
+    };
+    CapturedLog log;
+    m->main_loop();
+    EXPECT_EQ(m->getSliceCount(), askedAt + Taviko::requestGraceTicks);
+    EXPECT_TRUE(log.contains("Warning. The program is still running. but Velmo finished.\n"));
+}
+
+TEST_F(Machine, ANewLoadWaitsForTheProgramToEndByItself) {
+    auto m = machine();
+    m->load(program("count.exf", countThenEnd).c_str());
+    const std::string next = program("next.exf", "start: mov 0x5a,d0\n movb d0,(0x9100)\n rts");
+    bool asked = false;
+    m->script = [&](ScriptedTaviko& t, uint64_t slice) {
+        if (slice == 5 && !asked) {
+            asked = true;
+            t.requestNewLoad(next.c_str());
+        }
+        if (t.getMemory().data()[0x9100] == 0x5a && *t.getState() == tavikostate::idle) {
+            t.requestStop();
+        }
+    };
+    CapturedLog log;
+    m->main_loop();
+    EXPECT_EQ(m->getMemory().data()[0x9100], 0x5a);
+    EXPECT_EQ(word(*m, 0x9000), 1u); // the first program finished its work
+    EXPECT_FALSE(log.contains("still running"));
+}
+
+TEST_F(Machine, AReloadRestartsTheProgramOverTheMemoryItLeft) {
+    auto m = machine();
+    m->load(program("count.exf", countThenEnd).c_str());
+    int reloads = 0;
+    m->script = [&](ScriptedTaviko& t, uint64_t) {
+        if (*t.getState() == tavikostate::idle) {
+            if (reloads++ == 0) {
+                t.reload();
+            } else {
+                t.requestStop();
+            }
+        }
+    };
+    m->main_loop();
+    EXPECT_EQ(word(*m, 0x9000), 2u);
+}
+
+TEST_F(Machine, CpuSpeedSetsTheBudgetOfEverySlice) {
+    for (const auto& [speed, budget] : {std::pair{50, 7187}, {100, 14375}, {200, 28750}}) {
+        options.set_cpu_speed(speed);
+        auto m = machine();
+        m->load(program("forever.exf", forever).c_str());
+        m->limit = 64;
+        m->main_loop();
+        EXPECT_EQ(m->getCycleCount(), 64u * budget) << speed;
+    }
+}
+
+TEST_F(Machine, TicksOfOneTwoAndSixtyFourHertzAndThePulse) {
+    // Three timers (1, 4 and 64 Hz, period 1) count at 0x9000, 0x9002 and 0x9004.
+    auto m = machine();
+    m->load(program("ticks.exf", R"(
+start:  mov     0,d1
+        mov     one,a1
+        jsr     timer
+        mov     1,d1
+        mov     four,a1
+        jsr     timer
+        mov     2,d1
+        mov     sixtyfour,a1
+        jsr     timer
+wait:   mov     0x117,d0
+        jsr     bios
+        bra     wait
+timer:  mov     1,d2
+        mov     0x11c,d0
+bios:   add     -4,a3
+        mov     a2,(0,a3)
+        mov     0x80200,a2
+        jsr     (a2)
+        rts
+one:    mov     0x9000,a0
+        bra     count
+four:   mov     0x9002,a0
+        bra     count
+sixtyfour:
+        mov     0x9004,a0
+count:  mov     (0,a0),d0
+        add     1,d0
+        mov     d0,(0,a0)
+        rts)")
+                .c_str());
+    std::string pulse; // the pulse byte before each of the first slices
+    m->script = [&](ScriptedTaviko& t, uint64_t slice) {
+        if (slice == pulse.size() && slice < 5) {
+            pulse += t.getMemory().data()[Taviko::pulseAddress] == 0x40 ? 'P' : '.';
+        }
+    };
+    m->limit = 64 * 4 + 1;
+    m->main_loop();
+    // A timer's thread runs in the slice after its tick.
+    EXPECT_EQ(word(*m, 0x9000), 4u);
+    EXPECT_EQ(word(*m, 0x9002), 16u);
+    EXPECT_EQ(word(*m, 0x9004), 64u * 4);
+    // The first slice is numbered 1: it sets the byte, the next (2) clears it.
+    EXPECT_EQ(pulse, ".P...");
+}
+
+TEST_F(Machine, AFaultEndsTheProgramWithItsReportAndTheMachineGoesOn) {
+    auto m = machine();
+    m->load(program("bad.exf", "start: nop\n .byte 0xf7, 0xe0\n rts").c_str());
+    m->script = [](ScriptedTaviko& t, uint64_t) {
+        if (*t.getState() == tavikostate::idle) {
+            t.requestStop();
+        }
+    };
+    CapturedLog log;
+    m->main_loop();
+    EXPECT_TRUE(log.contains("\nError. undefined instruction. ")) << log.text();
+    EXPECT_TRUE(log.contains("pc:0x008003")) << log.text(); // after the undefined bytes
+    EXPECT_EQ(m->getMainThread(), nullptr);
+    EXPECT_EQ(*m->getState(), tavikostate::idle);
+}
+
+TEST_F(Machine, LoadingWritesThePspAndTheCurrentDirectory) {
+    root.mkdir("games");
+    const std::string exf = program("games/play.exf", forever);
+    auto m = machine();
+    m->load(exf.c_str());
+    const uint32_t psp = m->getPspAddress();
+    EXPECT_EQ(psp, 0x8000u - 0x100);
+    const unsigned char* p = m->getMemory().data() + psp;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 0x80), 8), "00000100");
+    EXPECT_STREQ(reinterpret_cast<const char*>(p + 0x88), "b:\\games\\play.exf");
+    std::string cwd;
+    m->getTavikoDirectory()->getdir(cwd);
+    EXPECT_EQ(cwd, "b:\\games");
+}
+
+TEST_F(Machine, ADataFileStartsItsAssociatedProgram) {
+    root.mkdir("docs");
+    program("viewer.exf", forever);
+    root.write("docs/notes.txt", "hello");
+    root.write("velmo.ini", "*.txt b:\\viewer.exf\n");
+    ini.load(root.path("velmo.ini").c_str());
+    auto m = machine();
+    std::string exe;
+    EXPECT_EQ(m->getExecutableFile(root.path("docs/notes.txt").c_str(), exe), 0);
+    EXPECT_EQ(exe, root.path("viewer.exf"));
+    m->load(root.path("docs/notes.txt").c_str());
+    const unsigned char* p = m->getMemory().data() + m->getPspAddress();
+    EXPECT_STREQ(reinterpret_cast<const char*>(p + 0x88), "b:\\docs\\notes.txt");
+    EXPECT_EQ(*m->getState(), tavikostate::running);
+}
+
+TEST_F(Machine, LoadErrorsLeaveTheMachineIdle) {
+    TempDir outside;
+    const std::string elsewhere = outside.write("data.txt", "x");
+    root.write("velmo.ini", "*.txt b:\\viewer.exf\n");
+    ini.load(root.path("velmo.ini").c_str());
+    program("viewer.exf", forever);
+    auto m = machine();
+    CapturedLog log;
+    EXPECT_THROW(m->load(root.path("plain.dat").c_str()), ExfFileNotFoundException);
+    EXPECT_TRUE(log.contains("is not associated in velmo.ini."));
+    EXPECT_THROW(m->load(elsewhere.c_str()), AssociatedFileNotInVirtualDirectoryException);
+    EXPECT_THROW(m->load(root.path("missing.exf").c_str()), ExfFileNotFoundException);
+    EXPECT_EQ(*m->getState(), tavikostate::idle);
+    EXPECT_EQ(m->getMainThread(), nullptr);
+
+    // An executable outside the root runs, from the root of drive b:, without a PSP path.
+    Assembler as;
+    ASSERT_TRUE(as.assembleText(".org 0x8000\nstart: bra start\n"));
+    std::vector<uint8_t> bytes;
+    as.exf("start", &bytes);
+    const std::string loose = outside.write("loose.exf", std::string(bytes.begin(), bytes.end()));
+    m->load(loose.c_str());
+    EXPECT_TRUE(log.contains("path convertion warning"));
+    const unsigned char* p = m->getMemory().data() + m->getPspAddress();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 0x80), 8), "00000100");
+    EXPECT_EQ(p[0x88], 0);
+    std::string cwd;
+    m->getTavikoDirectory()->getdir(cwd);
+    EXPECT_EQ(cwd, "b:");
+}
+
+} // namespace
