@@ -2,10 +2,8 @@
 // include (nested, relative, cyclic, empty, a folder), so .include runs on real files; the
 // input may include itself.
 //
-// Known faults, assigned elsewhere: a file that includes itself twice takes 2^16 reads, and
-// "/dev/zero" never ends (both are hangs that scripts/fuzz stops with -timeout and
-// -rss_limit_mb; inputs in fuzz/known/assembler); a folder is read as an empty file without an
-// error (fuzz::knownFault "folder").
+// Including oneself over and over, "/dev/zero" and folders once hung or read nothing without an
+// error; their inputs are among the seeds.
 #include "isa/assembler.h"
 #include "support.h"
 
@@ -140,9 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 reported = reported || e.rfind(at, 0) == 0;
             }
             if (!reported) {
-                fuzz::knownFault("folder", "line " + std::to_string(line) +
-                                               " includes the folder '" + fuzz::show(name) +
-                                               "' without an error");
+                fuzz::fail("line " + std::to_string(line) + " includes the folder '" +
+                           fuzz::show(name) + "' without an error");
             }
         }
     }

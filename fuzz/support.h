@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -24,22 +23,6 @@ namespace fuzz {
 inline void require(bool holds, std::string_view what) {
     if (!holds) {
         fail(std::string(what));
-    }
-}
-
-// A fault that is known and assigned elsewhere: reported once per run under its id, and a
-// finding only with VELMO_FUZZ_STRICT=1, so that the fuzzer can look past it meanwhile.
-inline void knownFault(const char* id, const std::string& detail) {
-    static const bool strict = [] {
-        const char* s = std::getenv("VELMO_FUZZ_STRICT");
-        return s != nullptr && std::string_view(s) == "1";
-    }();
-    static std::set<std::string> seen;
-    if (strict) {
-        fail(std::string("known fault ") + id + ": " + detail);
-    }
-    if (seen.insert(id).second) {
-        std::fprintf(stderr, "==fuzz== known fault %s reproduced: %s\n", id, detail.c_str());
     }
 }
 
