@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -72,9 +72,17 @@ TEST(Headless, StatsRegistersAndTheSliceLimit) {
         runHeadless({"--slices", "100", "--dump-regs", "--stats", example("keys")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("pc:0x"), std::string::npos) << run.out;
-    const std::regex stats(
-        "slices 100, cycles [0-9]+, instructions [0-9]+, host-ms [0-9]+, speed x[0-9.]+\n");
-    EXPECT_TRUE(std::regex_search(run.out, stats)) << run.out;
+    const std::size_t at = run.out.find("slices 100, ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    unsigned long long cycles = 0, instructions = 0, hostMs = 0;
+    double speed = 0;
+    EXPECT_EQ(std::sscanf(run.out.c_str() + at,
+                          "slices 100, cycles %llu, instructions %llu, host-ms %llu, speed x%lf",
+                          &cycles, &instructions, &hostMs, &speed),
+              4)
+        << run.out;
+    EXPECT_GT(cycles, 0u);
+    EXPECT_GT(instructions, 0u);
 
     // A program that has ended has no main thread.
     const HeadlessRun ended = runHeadless({"--dump-regs", example("drawing")});
