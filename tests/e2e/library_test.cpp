@@ -103,8 +103,8 @@ TEST(Library, MenuResults) {
                     "008ffe: 03 00 05 00 00 00 fc ff"},
                    {"the disabled item: Enter and Right select nothing",
                     "2:down 4:down 6:enter 8:right 10:menu", "0x8ffe:4", "008ffe: 01 00 fc ff"},
-                   {"Right without the mark selects nothing and is no Menu",
-                    "2:right 4:menu", "0x8ffe:4", "008ffe: 01 00 fc ff"},
+                   {"Right without the mark selects nothing and is no Menu", "2:right 4:menu",
+                    "0x8ffe:4", "008ffe: 01 00 fc ff"},
                    {"the submenu's 8, the dialog's left button (10) from a nested call",
                     "2:down 4:down 6:down 8:right 10:down 12:enter 14:down 16:down 18:down "
                     "20:down 22:enter 24:left 26:enter 28:menu",
@@ -127,25 +127,25 @@ TEST(Library, SettingsScreens) {
 TEST(Library, SettingsResults) {
     // 0x9100: item numbers 0, 1, 2, 3; the choices of items 0 and 1; the number found for the
     // label "Beep"; the number of the third item of the second frame.
-    expectLogs("settings",
-               {
-                   {"Enter on a choice item: -3, then Menu: 0", "2:enter 4:menu", "0x8ffe:6",
-                    "008ffe: 02 00 fd ff 00 00"},
-                   {"Down on the last of three choices wraps to 0",
-                    "2:right 4:down 6:down 8:down 10:enter 12:menu", "0x9100:16",
-                    "009100: 00 00 01 00 02 00 03 00 00 00 00 00 01 00 00 00"},
-                   {"Up from the first wraps to the last, Left keeps it",
-                    "2:right 4:up 6:left 8:menu", "0x9100:16",
-                    "009100: 00 00 01 00 02 00 03 00 02 00 00 00 01 00 00 00"},
-                   {"Menu restores the old choice", "2:right 4:down 6:menu 8:menu", "0x9100:16",
-                    "009100: 00 00 01 00 02 00 03 00 00 00 00 00 01 00 00 00"},
-                   {"Right on the greyed item opens nothing; Enter still answers -3",
-                    "2:down 4:right 6:down 8:up 10:enter 12:menu", "0x9100:12",
-                    "009100: 00 00 01 00 02 00 03 00 00 00 00 00"},
-                   {"0x102 in the second frame, opened by Right on the marked item",
-                    "2:down 4:down 6:down 8:right 10:menu 12:menu", "0x9100:16",
-                    "009100: 00 00 01 00 02 00 03 00 00 00 00 00 01 00 02 01"},
-               });
+    expectLogs(
+        "settings",
+        {
+            {"Enter on a choice item: -3, then Menu: 0", "2:enter 4:menu", "0x8ffe:6",
+             "008ffe: 02 00 fd ff 00 00"},
+            {"Down on the last of three choices wraps to 0",
+             "2:right 4:down 6:down 8:down 10:enter 12:menu", "0x9100:16",
+             "009100: 00 00 01 00 02 00 03 00 00 00 00 00 01 00 00 00"},
+            {"Up from the first wraps to the last, Left keeps it", "2:right 4:up 6:left 8:menu",
+             "0x9100:16", "009100: 00 00 01 00 02 00 03 00 02 00 00 00 01 00 00 00"},
+            {"Menu restores the old choice", "2:right 4:down 6:menu 8:menu", "0x9100:16",
+             "009100: 00 00 01 00 02 00 03 00 00 00 00 00 01 00 00 00"},
+            {"Right on the greyed item opens nothing; Enter still answers -3",
+             "2:down 4:right 6:down 8:up 10:enter 12:menu", "0x9100:12",
+             "009100: 00 00 01 00 02 00 03 00 00 00 00 00"},
+            {"0x102 in the second frame, opened by Right on the marked item",
+             "2:down 4:down 6:down 8:right 10:menu 12:menu", "0x9100:16",
+             "009100: 00 00 01 00 02 00 03 00 00 00 00 00 01 00 02 01"},
+        });
 }
 
 TEST(Library, DialogScreensAndButtons) {
@@ -157,16 +157,16 @@ TEST(Library, DialogScreensAndButtons) {
                                  {"dialogs_framed", "2:enter 4:enter", 10},
                                  {"dialogs_cancel", "2:enter 4:enter 6:enter", 10},
                              });
-    expectLogs("dialogs",
-               {
-                   // Message box 0; Left moves to 0; button 2 stays 2 through Left and
-                   // Right; Right moves the cancel prompt to 1.
-                   {"every button", "2:enter 4:left 6:enter 8:left 10:right 12:enter 14:right "
-                                    "16:enter",
-                    "0x9000:8", "009000: 00 00 00 00 02 00 01 00"},
-                   {"the right button kept", "2:enter 4:enter 6:enter 8:enter", "0x9000:8",
-                    "009000: 00 00 01 00 02 00 00 00"},
-               });
+    expectLogs("dialogs", {
+                              // Message box 0; Left moves to 0; button 2 stays 2 through Left and
+                              // Right; Right moves the cancel prompt to 1.
+                              {"every button",
+                               "2:enter 4:left 6:enter 8:left 10:right 12:enter 14:right "
+                               "16:enter",
+                               "0x9000:8", "009000: 00 00 00 00 02 00 01 00"},
+                              {"the right button kept", "2:enter 4:enter 6:enter 8:enter",
+                               "0x9000:8", "009000: 00 00 01 00 02 00 00 00"},
+                          });
 }
 
 TEST(Library, TextEntry) {
@@ -182,8 +182,9 @@ TEST(Library, TextEntry) {
                {
                    // "^", "-", Down clamps key 10 to row 1's last ("@"), Right leaves the row;
                    // Right, Down three times and Enter on the Enter cell end it.
-                   {"typed and ended", "2:left 4:enter 6:left 8:enter 10:down 12:enter 14:right "
-                                       "16:right 18:down 20:down 22:down 24:enter",
+                   {"typed and ended",
+                    "2:left 4:enter 6:left 8:enter 10:down 12:enter 14:right "
+                    "16:right 18:down 20:down 22:down 24:enter",
                     "0x9100:4", "009100: 5e 2d 40 00"},
                    {"the result", "2:left 4:right 6:right 8:down 10:down 12:down 14:enter",
                     "0x9000:2", "009000: 00 00"},

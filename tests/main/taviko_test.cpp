@@ -277,7 +277,7 @@ const char* const settingsList = R"(
 TEST_F(Machine, AnExitRequestEndsTheLibrarysKeyWaitsAndTheProgram) {
     struct Case {
         const char* name;
-        std::string call;                // leaves its result in d0
+        std::string call;                 // leaves its result in d0
         std::vector<unsigned short> keys; // pressed before the request
         uint32_t result;                  // its low 16 bits
     };
@@ -285,10 +285,26 @@ TEST_F(Machine, AnExitRequestEndsTheLibrarysKeyWaitsAndTheProgram) {
         {"menu", "mov title,a0\n mov item,d1\n mov 1,d0\n mov (0x190),a1\n jsr (a1)", {}, 0xFFFE},
         {"settings list", settingsList, {}, 0xFFFE},
         {"choice editor", settingsList, {0x2040, 0x2080}, 0xFFFE}, // Right opens it, Down
-        {"dialog", "mov title,a0\n mov title,d1\n sub d0,d0\n mov (0x168),a1\n jsr (a1)", {}, 0xFFFE},
+        {"dialog",
+         "mov title,a0\n mov title,d1\n sub d0,d0\n mov (0x168),a1\n jsr (a1)",
+         {},
+         0xFFFE},
         {"cancel prompt", "mov (0x170),a1\n jsr (a1)", {}, 0xFFFE},
         {"text entry", "mov 0x9100,d1\n mov (0x160),a1\n jsr (a1)", {}, 0xFFFF},
         {"message box", "mov lines,a0\n mov 1,d0\n mov (0x164),a1\n jsr (a1)", {}, 0},
+        // Records, texts and buffers beyond device RAM read as empty and are not written.
+        {"menu of items beyond RAM",
+         "mov 0x130000,a0\n mov 0x130000,d1\n mov 3,d0\n mov (0x190),a1\n jsr (a1)",
+         {0x2080, 0x2080}, // Down twice, drawing empty rows
+         0xFFFE},
+        {"message box of lines beyond RAM",
+         "mov 0x11FFFE,a0\n mov 2,d0\n mov (0x164),a1\n jsr (a1)",
+         {},
+         0},
+        {"text entry into no RAM",
+         "mov 0x130000,d1\n mov (0x160),a1\n jsr (a1)",
+         {0x2010, 0x2008},
+         0xFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,7 +322,8 @@ TEST_F(Machine, AnExitRequestEndsTheLibrarysKeyWaitsAndTheProgram) {
             }
             if (slice == asked) {
                 EXPECT_NE(*t.getMainThreadState(), threadstate::ended) << "still waiting";
-                EXPECT_EQ(word(t, 0x9200 + 28), c.keys.empty() ? 0u : 1u) << "the choice then";
+                const bool editing = std::string(c.name) == "choice editor";
+                EXPECT_EQ(word(t, 0x9200 + 28), editing ? 1u : 0u) << "the choice then";
                 t.requestReload();
             }
             if (slice > asked && *t.getMainThreadState() == threadstate::ended) {
@@ -357,7 +374,7 @@ tick:   mov     title,a0
         mov     d0,(0x9000)
         rts
 )") + libraryData)
-                    .c_str());
+                .c_str());
     m->limit = 64 * 4;
     m->main_loop();
     EXPECT_GE(word(*m, 0x9000), 15u) << "ran at every 4 Hz tick";

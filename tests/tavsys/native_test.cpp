@@ -1,9 +1,9 @@
-#include "memory/exmemory.h"
-#include "memory/nativecode.h"
-#include "support/machinefixture.h"
 #include "lcd/cmlcd.h"
 #include "lcd/cmlcdfunc.h"
 #include "lcd/fakelcd.h"
+#include "memory/exmemory.h"
+#include "memory/nativecode.h"
+#include "support/machinefixture.h"
 #include "tavsys/tavsys.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +244,22 @@ TEST_F(ListFrames, LimitsAreRefusedWithoutWritingElsewhere) {
     close();
 }
 
+TEST_F(ListFrames, NothingToChooseFromAnswersAtOnce) {
+    closeAll();
+    call(0x219, kept());
+    EXPECT_EQ(regs().d0, none) << "a settings list without a frame";
+    open(s1, storage);
+    call(0x219, kept());
+    EXPECT_EQ(regs().d0, none) << "a settings list of no items";
+    close();
+    Register r = kept();
+    r.a0 = s1;
+    r.d1 = storage;
+    r.d0 = 0x10000; // 16 bits: 0 items
+    call(0x10F, r);
+    EXPECT_EQ(regs().d0, none) << "a menu of no items";
+}
+
 // Clock fields and the title bar draw and return with the registers kept; a weekday outside
 // 0-6 or a form above 2 draws nothing.
 class NativeScreen : public Native {
@@ -269,8 +285,8 @@ TEST_F(NativeScreen, WeekdayOnlyForKnownDaysAndForms) {
     struct Case {
         uint32_t weekday, form;
         bool draws;
-    } cases[] = {{0, 0, true}, {6, 1, true}, {3, 2, true}, {3, 3, false}, {7, 0, false},
-                 {0xFFFF, 1, false}};
+    } cases[] = {{0, 0, true},  {6, 1, true},  {3, 2, true},
+                 {3, 3, false}, {7, 0, false}, {0xFFFF, 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.weekday << " form " << c.form);
         SetUp();
