@@ -315,6 +315,24 @@ TEST_F(NativeScreen, HourAndMinuteAnswerOne) {
     EXPECT_GT(inked(), 0);
 }
 
+TEST_F(Native, BusyAnimationKeepsOneTimer) {
+    constexpr uint32_t handle = 0x1239F, failed = 0xFFFFFF;
+    // Starting again while it runs replaces the timer: starts never use up the system timers.
+    for (int i = 0; i < 20; ++i) {
+        call(0x123, kept());
+        ASSERT_NE(ram24(handle), 0u) << i;
+        ASSERT_NE(ram24(handle), failed) << i;
+    }
+    call(0x122, kept());
+    EXPECT_EQ(ram24(handle), 0u);
+    call(0x122, kept()); // nothing runs: nothing to stop
+    EXPECT_EQ(ram24(handle), 0u);
+    // A handle left by a failed start is no timer: stopping only forgets it.
+    mem().write24(handle, failed);
+    call(0x122, kept());
+    EXPECT_EQ(ram24(handle), 0u);
+}
+
 TEST_F(Native, KernelStackOnlyForTheOutermostRoutine) {
     put(s1, "ab");
     put(s2, "cd");
