@@ -216,4 +216,27 @@ TEST(Library, ClockFieldsAndBusyAnimation) {
     EXPECT_EQ(ampm("2024-03-07 12:00:00"), ampm("2024-03-07 23:59:00"));
 }
 
+TEST(Library, Strings) {
+    const HeadlessRun run = runExample("strings", "", 100, {"--dump-mem", "0x9000:0xA6"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    expectGolden("strings", run.out);
+    struct Case {
+        const char* routine;
+        const char* line;
+    } cases[] = {
+        {"0x301 upper case, no NUL", "009000: 48 45 4c 4c 4f ee"},
+        {"0x305 then 0x303", "009010: 68 65 6c 6c 6f 77 6f 72 6c 64 00 ee"},
+        {"0x306 then 0x304", "009020: 68 65 6c 6c 6f 2c 20 77 6f 72 6c 64 00 ee"},
+        {"0x307", "009030: 68 65 6c 6c 6f 20 77 6f 72 6c 64 00 ee"},
+        {"0x308 first", "009040: 68 65 6c 6c 6f 00 ee"},
+        {"0x308 second", "009050: 77 6f 72 6c 64 00 ee"},
+        {"0x309 three of six, then the NUL", "009060: 61 62 63 00 ee"},
+        {"0x309 six of two: NULs", "009070: 61 62 00 00 00 00 00 ee"},
+        {"0x30A 6, 0x302 equal in 3, 'L' - 'P' in 4", "0090a0: 06 00 00 00 fc ff"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(run.out.find(c.line), std::string::npos) << c.routine;
+    }
+}
+
 } // namespace
