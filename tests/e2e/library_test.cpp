@@ -239,4 +239,16 @@ TEST(Library, Strings) {
     }
 }
 
+TEST(Library, NoMultiByteAccessToAnOddAddress) {
+    // With such accesses made faults, the library still runs: its state at odd addresses (the
+    // busy animation's handle at 0x1239F) is read and written byte by byte.
+    for (const char* name : {"menu", "settings", "dialogs", "textentry", "clockface", "strings"}) {
+        const HeadlessRun run =
+            runExample(name, "2:down 4:right 6:enter 8:down 30:enter 60:enter 62:menu", 100,
+                       {"--set", "Common.Misc.WarnOddAccess=true"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("odd address"), std::string::npos) << name << run.err;
+    }
+}
+
 } // namespace
