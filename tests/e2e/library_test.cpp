@@ -214,6 +214,9 @@ TEST(Library, ClockFieldsAndBusyAnimation) {
     EXPECT_EQ(ampm("2024-03-07 11:59:00"), am);
     EXPECT_NE(ampm("2024-03-07 12:00:00"), am);
     EXPECT_EQ(ampm("2024-03-07 12:00:00"), ampm("2024-03-07 23:59:00"));
+    // The 1 Hz timer's thread redraws the time: from 11:59:58, three seconds on it says PM.
+    const HeadlessRun later = runExample("clockface", "", 200, {"--clock", "2024-03-07 11:59:58"});
+    EXPECT_EQ(area(later.out, 54, 26, 12, 12), ampm("2024-03-07 12:00:00"));
 }
 
 TEST(Library, Strings) {
