@@ -215,6 +215,9 @@ bool CMLcdPixDefault::stepRegion(int x, int y, UpdateRegion region, const BlRvTa
                 }
                 break;
             case PixelOff:
+                if (s[0] == 0 && std::memcmp(s, s + 1, static_cast<size_t>(n - 1)) == 0) {
+                    break; // already dark
+                }
                 if (table) {
                     for (int k = 0; k < n; ++k) {
                         put(s[k], table[s[k] * 256], diff);
