@@ -724,25 +724,12 @@ template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
     try {
         VELMO_NEXT_WATCHED
     watched : {
-        // a3 is at the watch: one guarded step at a time, pc checked before each, until a3
-        // leaves it.
-        if (x.pc == returnPc) {
-            goto done;
-        }
-        if (x.cycles <= 0) {
+        // a3 is at the watch: guarded steps, pc checked before each, until a3 leaves it.
+        if (x.pc == returnPc || x.cycles <= 0) {
             goto done;
         }
         ++count;
-        MnCore::end(cpu, x, f);
-        inCpu = true;
-        MnCore::step(cpu);
-        inCpu = false;
-        x = MnCore::begin(cpu);
-        f = MnCore::flags(cpu);
-        if (MnCore::served(cpu)) {
-            goto done;
-        }
-        VELMO_NEXT_WATCHED
+        goto guardedStep;
     }
     slowFetch : {
         const uint32_t at = x.pc;
@@ -752,6 +739,8 @@ template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
             goto* top[w.ram[at]];
         }
         // Near or past the end of device RAM: one instruction through the guarded handlers.
+    }
+    guardedStep : {
         MnCore::end(cpu, x, f);
         inCpu = true;
         MnCore::step(cpu);
