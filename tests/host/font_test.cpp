@@ -2,6 +2,7 @@
 #include "host/common/fontfiles.h"
 #include "host/common/ftfontset.h"
 #include "host/common/ftlcdfont.h"
+#include "host/common/glyphcache.h"
 #include "host/common/hostlcd.h"
 
 #include <gmock/gmock.h>
@@ -357,4 +358,58 @@ TEST(FontFiles, AFontconfigAliasNamedLcfontIsPreferred) {
     // IPAPGothic comes with IPAGothic (fonts-ipafont-gothic): installed wherever Velmo builds.
     EXPECT_STREQ(fonts.outline()->family_name, "IPAPGothic");
     EXPECT_TRUE(FontFiles::locate().preferred.empty()) << "no lcfont on this machine otherwise";
+}
+
+// Glyphs kept from earlier calls draw exactly what fresh fonts draw, whatever sizes and modes
+// came in between (the faces are sized again only for glyphs not yet kept).
+TEST(FtLcdFont, KeptGlyphsDrawWhatFreshFontsDraw) {
+    const struct {
+        const char* text;
+        int cellWidth;
+        int cellHeight;
+        bool antiAliased;
+    } calls[] = {
+        {"Velmo \x93\xfa\x96\x7b", 6, 12, false},
+        {"Velmo \x93\xfa\x96\x7b", 8, 16, true},
+        {"\x87\x40 ~\\", 6, 12, false},
+        {"Velmo \x93\xfa\x96\x7b", 5, 10, false},
+        {"\x87\x40 ~\\", 8, 16, true},
+        {"Velmo \x93\xfa\x96\x7b", 6, 12, false},
+        {"Velmo \x93\xfa\x96\x7b", 8, 16, true},
+        {"\x87\x40 ~\\", 6, 12, false},
+    };
+    const FtFontSet kept(FontFiles::locate());
+    for (const auto& c : calls) {
+        const FtFontSet fresh(FontFiles::locate());
+        FtLcdFont again(kept, c.cellWidth, c.cellHeight, 1, c.antiAliased, 640);
+        FtLcdFont first(fresh, c.cellWidth, c.cellHeight, 1, c.antiAliased, 640);
+        const Rendered a = render(again, c.text, c.cellHeight);
+        const Rendered b = render(first, c.text, c.cellHeight);
+        EXPECT_EQ(a.width, b.width) << c.text << " " << c.cellWidth;
+        EXPECT_EQ(a.rows, b.rows) << c.text << " " << c.cellWidth;
+        int ink = 0;
+        for (const auto& row : a.rows) {
+            for (unsigned char level : row) {
+                ink += c.antiAliased ? level != 0 : level == 0;
+            }
+        }
+        EXPECT_GT(ink, 0) << c.text << " " << c.cellWidth;
+    }
+}
+
+TEST(GlyphCache, KeepsGlyphsByKeyAndEmptiesWhenFull) {
+    GlyphCache cache;
+    const GlyphCache::Key a{GlyphCache::Kind::Bitmap, 6, 12, 0x41};
+    const GlyphCache::Key b{GlyphCache::Kind::Outline, 6, 12, 0x41};
+    GlyphCache::Glyph glyph;
+    glyph.present = true;
+    glyph.width = 3;
+    cache.store(a, glyph);
+    ASSERT_NE(cache.find(a), nullptr);
+    EXPECT_EQ(cache.find(a)->width, 3);
+    EXPECT_EQ(cache.find(b), nullptr);
+    for (int size = 1; cache.find(a) != nullptr; ++size) {
+        ASSERT_LE(size, static_cast<int>(GlyphCache::capacity)) << "never emptied";
+        cache.store({GlyphCache::Kind::Outline, size, size, 0x41}, {});
+    }
 }

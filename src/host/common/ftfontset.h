@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/common/fontfiles.h"
+#include "host/common/glyphcache.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -23,6 +24,8 @@ public:
     bool hasBitmapFonts() const { return single && twoByte; }
     // The scalable face for other cell sizes and for anti-aliased text; null when absent.
     FT_Face outline() const { return scalable.get(); }
+    // Rendered glyphs of these faces, kept across text calls.
+    GlyphCache& glyphCache() const { return glyphs; }
 
 private:
     struct LibraryDeleter {
@@ -43,4 +46,5 @@ private:
     Face single;
     Face twoByte;
     Face scalable;
+    mutable GlyphCache glyphs;
 };

@@ -134,7 +134,7 @@ unsigned char** FtLcdFont::drawString(const char* text, int* width) {
         for (const Character& character : characters) {
             drawBitmap(character);
         }
-    } else if (fonts.outline() != nullptr && sizeFace(fonts.outline(), 2 * cellWidth, cellHeight)) {
+    } else if (fonts.outline() != nullptr) {
         for (const Character& character : characters) {
             drawOutline(character);
         }
@@ -165,34 +165,53 @@ void FtLcdFont::freeBuffer(unsigned char** released) {
 }
 
 void FtLcdFont::drawBitmap(const Character& character) {
+    blit(bitmapGlyph(character), character.x);
+}
+
+void FtLcdFont::drawOutline(const Character& character) {
+    blit(outlineGlyph(character), character.x);
+}
+
+const GlyphCache::Glyph& FtLcdFont::bitmapGlyph(const Character& character) {
+    const GlyphCache::Key key{GlyphCache::Kind::Bitmap, cellWidth, cellHeight,
+                              static_cast<uint16_t>(character.first << 8 | character.second)};
+    GlyphCache& cache = fonts.glyphCache();
+    if (const GlyphCache::Glyph* known = cache.find(key)) {
+        return *known;
+    }
     FT_Face face = character.second == 0 ? fonts.bitmapSingle() : fonts.bitmapDouble();
     const unsigned code =
         character.second == 0 ? character.first : toJis(character.first, character.second);
     const FT_UInt index = code == 0 ? 0 : FT_Get_Char_Index(face, code);
     if (index == 0) {
         // Characters outside JIS X 0208 (the vendor rows) come from the outline font.
-        if (character.second != 0 && fonts.outline() != nullptr &&
-            sizeFace(fonts.outline(), 2 * cellWidth, cellHeight)) {
-            drawOutline(character);
+        if (character.second != 0 && fonts.outline() != nullptr) {
+            return cache.store(key, outlineGlyph(character));
         }
-        return;
+        return cache.store(key, {});
     }
     if (!sizeFace(face, bitmapCellWidth, bitmapCellHeight) ||
         FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
-        return;
+        return cache.store(key, {});
     }
-    blit(face->glyph, character.x, baselineIn(face, cellHeight));
+    return cache.store(key, capture(face->glyph, baselineIn(face, cellHeight)));
 }
 
-void FtLcdFont::drawOutline(const Character& character) {
-    const char32_t unicode = toUnicode(character);
-    if (unicode == 0) {
-        return;
+const GlyphCache::Glyph& FtLcdFont::outlineGlyph(const Character& character) {
+    const GlyphCache::Key key{GlyphCache::Kind::Outline, cellWidth, cellHeight,
+                              static_cast<uint16_t>(character.first << 8 | character.second)};
+    GlyphCache& cache = fonts.glyphCache();
+    if (const GlyphCache::Glyph* known = cache.find(key)) {
+        return *known;
     }
     FT_Face face = fonts.outline();
+    const char32_t unicode = toUnicode(character);
+    if (unicode == 0 || face == nullptr || !sizeFace(face, 2 * cellWidth, cellHeight)) {
+        return cache.store(key, {});
+    }
     const FT_UInt index = FT_Get_Char_Index(face, unicode);
     if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) {
-        return;
+        return cache.store(key, {});
     }
     const bool hasInk =
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_contours > 0;
@@ -211,9 +230,9 @@ void FtLcdFont::drawOutline(const Character& character) {
     }
     FT_Set_Transform(face, nullptr, nullptr);
     if (error != 0) {
-        return;
+        return cache.store(key, {});
     }
-    blit(face->glyph, character.x, baselineIn(face, cellHeight));
+    return cache.store(key, capture(face->glyph, baselineIn(face, cellHeight)));
 }
 
 char32_t FtLcdFont::toUnicode(const Character& character) {
@@ -233,27 +252,20 @@ char32_t FtLcdFont::toUnicode(const Character& character) {
     return unicode;
 }
 
-void FtLcdFont::blit(FT_GlyphSlot slot, int x, int baseline) {
+GlyphCache::Glyph FtLcdFont::capture(FT_GlyphSlot slot, int baseline) {
     const FT_Bitmap& bitmap = slot->bitmap;
-    const int left = x + slot->bitmap_left;
-    // A font a row taller than the cell would cut the underscore, the overline or the bottom of
-    // a kanji: a glyph that fits the cell is moved into it.
-    int top = baseline - slot->bitmap_top;
-    const int height = static_cast<int>(bitmap.rows);
-    if (height <= cellHeight) {
-        top = std::clamp(top, 0, cellHeight - height);
-    }
+    GlyphCache::Glyph glyph;
+    glyph.present = true;
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    glyph.width = static_cast<int>(bitmap.width);
+    glyph.rows = static_cast<int>(bitmap.rows);
+    glyph.baseline = baseline;
+    glyph.levels.resize(static_cast<std::size_t>(bitmap.width) * bitmap.rows);
     for (unsigned r = 0; r < bitmap.rows; ++r) {
-        const int y = top + static_cast<int>(r);
-        if (y < 0 || y >= cellHeight) {
-            continue;
-        }
         const unsigned char* source = bitmap.buffer + static_cast<long>(r) * bitmap.pitch;
+        unsigned char* out = &glyph.levels[static_cast<std::size_t>(r) * bitmap.width];
         for (unsigned c = 0; c < bitmap.width; ++c) {
-            const int column = left + static_cast<int>(c);
-            if (column < 0 || column >= rowWidth) {
-                continue;
-            }
             unsigned char level = 0;
             if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
                 level = (source[c / 8] & (0x80 >> (c % 8))) != 0 ? 255 : 0;
@@ -261,8 +273,36 @@ void FtLcdFont::blit(FT_GlyphSlot slot, int x, int baseline) {
                 level =
                     static_cast<unsigned char>(source[c] * 255 / std::max(bitmap.num_grays - 1, 1));
             }
+            out[c] = level;
+        }
+    }
+    return glyph;
+}
+
+void FtLcdFont::blit(const GlyphCache::Glyph& glyph, int x) {
+    if (!glyph.present) {
+        return;
+    }
+    const int left = x + glyph.left;
+    // A font a row taller than the cell would cut the underscore, the overline or the bottom of
+    // a kanji: a glyph that fits the cell is moved into it.
+    int top = glyph.baseline - glyph.top;
+    if (glyph.rows <= cellHeight) {
+        top = std::clamp(top, 0, cellHeight - glyph.rows);
+    }
+    for (int r = 0; r < glyph.rows; ++r) {
+        const int y = top + r;
+        if (y < 0 || y >= cellHeight) {
+            continue;
+        }
+        const unsigned char* source = &glyph.levels[static_cast<std::size_t>(r) * glyph.width];
+        for (int c = 0; c < glyph.width; ++c) {
+            const int column = left + c;
+            if (column < 0 || column >= rowWidth) {
+                continue;
+            }
             unsigned char& target = ink[static_cast<std::size_t>(y) * rowWidth + column];
-            target = std::max(target, level);
+            target = std::max(target, source[c]);
         }
     }
 }

@@ -37,9 +37,15 @@ private:
 
     void drawBitmap(const Character& character);
     void drawOutline(const Character& character);
+    // The glyph of the character as the bitmap or the outline face renders it, from the cache
+    // or rendered now.
+    const GlyphCache::Glyph& bitmapGlyph(const Character& character);
+    const GlyphCache::Glyph& outlineGlyph(const Character& character);
     char32_t toUnicode(const Character& character);
-    // Lays the bitmap of the glyph just rendered in face's slot with its origin at (x, baseline).
-    void blit(FT_GlyphSlot slot, int x, int baseline);
+    // The glyph just rendered in face's slot, for a cell whose baseline is baseline.
+    static GlyphCache::Glyph capture(FT_GlyphSlot slot, int baseline);
+    // Lays a rendered glyph with its cell at x.
+    void blit(const GlyphCache::Glyph& glyph, int x);
 
     const FtFontSet& fonts;
     int cellWidth;
