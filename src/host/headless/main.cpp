@@ -177,9 +177,10 @@ int run(const HeadlessOptions& options) {
     const auto started = std::chrono::steady_clock::now();
     taviko.main_loop();
     taviko.setSDSound(nullptr);
-    const auto hostMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - started)
-                            .count();
+    const auto hostTime = std::chrono::steady_clock::now() - started;
+    const auto hostMs = std::chrono::duration_cast<std::chrono::milliseconds>(hostTime).count();
+    // A run shorter than a millisecond still has a speed.
+    const double hostSeconds = std::chrono::duration<double>(hostTime).count();
 
     if (options.dumpScreen) {
         dumpScreen(*taviko.getCMLcd());
@@ -200,8 +201,7 @@ int run(const HeadlessOptions& options) {
     }
     if (options.stats) {
         const double emulatedSeconds = static_cast<double>(taviko.getSliceCount()) / 64.0;
-        const double speed =
-            hostMs > 0 ? emulatedSeconds * 1000.0 / static_cast<double>(hostMs) : 0.0;
+        const double speed = hostSeconds > 0 ? emulatedSeconds / hostSeconds : 0.0;
         std::printf("slices %llu, cycles %llu, instructions %llu, host-ms %lld, speed x%.1f\n",
                     static_cast<unsigned long long>(taviko.getSliceCount()),
                     static_cast<unsigned long long>(taviko.getCycleCount()),
