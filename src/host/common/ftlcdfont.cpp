@@ -165,20 +165,25 @@ void FtLcdFont::freeBuffer(unsigned char** released) {
 }
 
 void FtLcdFont::drawBitmap(const Character& character) {
-    blit(bitmapGlyph(character), character.x);
+    blit(glyphOf(GlyphCache::Kind::Bitmap, character), character.x);
 }
 
 void FtLcdFont::drawOutline(const Character& character) {
-    blit(outlineGlyph(character), character.x);
+    blit(glyphOf(GlyphCache::Kind::Outline, character), character.x);
 }
 
-const GlyphCache::Glyph& FtLcdFont::bitmapGlyph(const Character& character) {
-    const GlyphCache::Key key{GlyphCache::Kind::Bitmap, cellWidth, cellHeight,
+const GlyphCache::Glyph& FtLcdFont::glyphOf(GlyphCache::Kind kind, const Character& character) {
+    const GlyphCache::Key key{kind, cellWidth, cellHeight,
                               static_cast<uint16_t>(character.first << 8 | character.second)};
     GlyphCache& cache = fonts.glyphCache();
     if (const GlyphCache::Glyph* known = cache.find(key)) {
         return *known;
     }
+    return cache.store(key, kind == GlyphCache::Kind::Bitmap ? renderBitmap(character)
+                                                             : renderOutline(character));
+}
+
+GlyphCache::Glyph FtLcdFont::renderBitmap(const Character& character) {
     FT_Face face = character.second == 0 ? fonts.bitmapSingle() : fonts.bitmapDouble();
     const unsigned code =
         character.second == 0 ? character.first : toJis(character.first, character.second);
@@ -186,32 +191,26 @@ const GlyphCache::Glyph& FtLcdFont::bitmapGlyph(const Character& character) {
     if (index == 0) {
         // Characters outside JIS X 0208 (the vendor rows) come from the outline font.
         if (character.second != 0 && fonts.outline() != nullptr) {
-            return cache.store(key, outlineGlyph(character));
+            return glyphOf(GlyphCache::Kind::Outline, character);
         }
-        return cache.store(key, {});
+        return {};
     }
     if (!sizeFace(face, bitmapCellWidth, bitmapCellHeight) ||
         FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
-        return cache.store(key, {});
+        return {};
     }
-    return cache.store(key, capture(face->glyph, baselineIn(face, cellHeight)));
+    return capture(face->glyph, baselineIn(face, cellHeight));
 }
 
-const GlyphCache::Glyph& FtLcdFont::outlineGlyph(const Character& character) {
-    const GlyphCache::Key key{GlyphCache::Kind::Outline, cellWidth, cellHeight,
-                              static_cast<uint16_t>(character.first << 8 | character.second)};
-    GlyphCache& cache = fonts.glyphCache();
-    if (const GlyphCache::Glyph* known = cache.find(key)) {
-        return *known;
-    }
+GlyphCache::Glyph FtLcdFont::renderOutline(const Character& character) {
     FT_Face face = fonts.outline();
     const char32_t unicode = toUnicode(character);
     if (unicode == 0 || face == nullptr || !sizeFace(face, 2 * cellWidth, cellHeight)) {
-        return cache.store(key, {});
+        return {};
     }
     const FT_UInt index = FT_Get_Char_Index(face, unicode);
     if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) {
-        return cache.store(key, {});
+        return {};
     }
     const bool hasInk =
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_contours > 0;
@@ -230,9 +229,9 @@ const GlyphCache::Glyph& FtLcdFont::outlineGlyph(const Character& character) {
     }
     FT_Set_Transform(face, nullptr, nullptr);
     if (error != 0) {
-        return cache.store(key, {});
+        return {};
     }
-    return cache.store(key, capture(face->glyph, baselineIn(face, cellHeight)));
+    return capture(face->glyph, baselineIn(face, cellHeight));
 }
 
 char32_t FtLcdFont::toUnicode(const Character& character) {

@@ -39,8 +39,9 @@ private:
     void drawOutline(const Character& character);
     // The glyph of the character as the bitmap or the outline face renders it, from the cache
     // or rendered now.
-    const GlyphCache::Glyph& bitmapGlyph(const Character& character);
-    const GlyphCache::Glyph& outlineGlyph(const Character& character);
+    const GlyphCache::Glyph& glyphOf(GlyphCache::Kind kind, const Character& character);
+    GlyphCache::Glyph renderBitmap(const Character& character);
+    GlyphCache::Glyph renderOutline(const Character& character);
     char32_t toUnicode(const Character& character);
     // The glyph just rendered in face's slot, for a cell whose baseline is baseline.
     static GlyphCache::Glyph capture(FT_GlyphSlot slot, int baseline);
