@@ -1,4 +1,4 @@
-; The bundled demo: fills a table with Fibonacci numbers, adds up the squares of 1..100
+; Fills a table with Fibonacci numbers, adds up the squares of 1..100
 ; through a subroutine, and returns. Results:
 ;   fib_table  the first 24 Fibonacci numbers, 24-bit words in 4-byte slots
 ;   d0         sum of the squares of 1..100 (338350 = 0x0529AE)

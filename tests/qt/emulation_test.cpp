@@ -159,6 +159,7 @@ TEST_F(Emulation, ReloadStartsTheProgramAgainOverItsMemory) {
     start();
     runProgram(program("count.exf", counter));
     ASSERT_TRUE(waitUntil([&] { return byteAt(0x9000) == 1; }));
+    window->setSpeed(0); // the running program's grace period passes at once
     QAction* reload = shortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     ASSERT_NE(reload, nullptr);
     reload->trigger();

@@ -463,7 +463,10 @@ void QTETaviko::showLoadError(const QString& text) {
     box->setObjectName(QStringLiteral("Load Error"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &QObject::destroyed, box, &QObject::deleteLater);
-    box->show();
+    box->show(); // sized now
+    // Over the window it is about, kept on the screen.
+    const QPoint at = frameGeometry().center() - box->rect().center();
+    box->move(std::max(at.x(), 0), std::max(at.y(), 0));
     updateStatus();
 }
 
