@@ -4,6 +4,8 @@
 #include "host/qt/qtelcd.h"
 #include "host/qt/recentfiles.h"
 #include "lcd/cmlcd.h"
+#include "log/log.h"
+#include "log/logoutput.h"
 #include "main/tavikostate.h"
 
 #include <QAction>
@@ -282,6 +284,36 @@ TEST_F(Emulation, ALoadErrorIsAMessageBoxWithTheLoadersText) {
 TEST_F(Emulation, WithSoundOnTheWindowAttachesAnAudioDevice) {
     make({{"Common.Misc.Sound", "true"}});
     EXPECT_NE(window->getSDSound(), nullptr);
+}
+
+// What the log says, kept for a test.
+class CapturedLog : public LogOutput {
+public:
+    explicit CapturedLog(std::string& text) : text(text) {}
+    void output(const char* line) override { text += line; }
+
+private:
+    std::string& text;
+};
+
+// With no audio device on the host the sound device warns once and the emulation goes on.
+TEST_F(Emulation, WithNoAudioDeviceAWarningAndSilence) {
+    make({{"Common.Misc.Sound", "true"}});
+    const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "no-such-driver");
+    std::string logged;
+    Log::getInstance()->setLogOutput(std::make_unique<CapturedLog>(logged));
+    Log::getInstance()->setLogLevel(1);
+    start();
+    window->setSpeed(0);
+    runProgram(std::string(VELMO_BINARY_DIR) + "/examples/tune.exf");
+    const uint64_t from = slices();
+    EXPECT_TRUE(waitUntil([&] { return slices() > from + 200; })); // the tune plays on
+    stop();
+    Log::getInstance()->setLogOutput(nullptr);
+    qputenv("SDL_AUDIODRIVER", driver);
+    EXPECT_NE(logged.find("Warning. No sound device"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("Warning. No sound device"), logged.rfind("Warning. No sound device"));
 }
 
 TEST_F(Emulation, WithSoundOffThereIsNone) {
