@@ -106,16 +106,9 @@ TEST_F(Emulation, PauseStopsTheSlicesAndResumeGoesOnWithoutCatchingUp) {
     pause->trigger();
     EXPECT_TRUE(window->isPaused());
     EXPECT_TRUE(window->statusText().startsWith(QStringLiteral("Paused")));
-    // Once the emulation has reached its pause, no slice runs any more.
-    uint64_t seen = slices();
-    ASSERT_TRUE(waitUntil([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        const uint64_t now = slices();
-        const bool still = now == seen;
-        seen = now;
-        return still;
-    }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The pause was set between two slices: the emulation starts none after it.
+    const uint64_t seen = slices();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(slices(), seen);
     pause->trigger();
     EXPECT_FALSE(window->isPaused());

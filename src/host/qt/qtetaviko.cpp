@@ -485,14 +485,6 @@ int QTETaviko::EventProcedure() {
     eventFlag = 0;
     publishState();
     eventmutex.yield(); // a waiting request goes first
-    if (paused) {
-        while (paused) {
-            eventmutex.unlock();
-            std::this_thread::sleep_for(restPoll);
-            eventmutex.lock();
-        }
-        getFrame()->sync(); // a pause is not caught up
-    }
     const bool idle = *getState() == tavikostate::idle;
     if (idle && settleFrames > 0) {
         // The machine shows nothing while idle; a program that drew and ended would otherwise
@@ -507,6 +499,15 @@ int QTETaviko::EventProcedure() {
         eventmutex.unlock();
         std::this_thread::sleep_for(restPoll);
         eventmutex.lock();
+    }
+    // Last, so that no slice starts once a pause has been asked for.
+    if (paused) {
+        while (paused) {
+            eventmutex.unlock();
+            std::this_thread::sleep_for(restPoll);
+            eventmutex.lock();
+        }
+        getFrame()->sync(); // a pause is not caught up
     }
     return eventFlag;
 }
