@@ -19,6 +19,16 @@
 
 namespace {
 
+// What the log says, kept for a test.
+class CapturedLog : public LogOutput {
+public:
+    explicit CapturedLog(std::string& text) : text(text) {}
+    void output(const char* line) override { text += line; }
+
+private:
+    std::string& text;
+};
+
 class Emulation : public DesktopFixture {
 public:
     // The menu-bar action whose menu has the title (without '&').
@@ -131,8 +141,13 @@ TEST_F(Emulation, OpenLoadsTheFileChosenInTheDialog) {
         dialog->accept();
         served = true;
     });
+    std::string logged;
+    Log::getInstance()->setLogOutput(std::make_unique<CapturedLog>(logged));
+    Log::getInstance()->setLogLevel(0);
     open->trigger();
+    Log::getInstance()->setLogOutput(nullptr);
     EXPECT_TRUE(served);
+    EXPECT_NE(logged.find("Load file (" + path + ")\n"), std::string::npos) << logged;
     EXPECT_TRUE(waitUntil([&] { return byteAt(0x9000) == 1; }));
     EXPECT_TRUE(waitUntil([&] { return !window->getRecentFiles().list().isEmpty(); }));
     EXPECT_EQ(window->getRecentFiles().list().first(), QString::fromStdString(path));
@@ -278,16 +293,6 @@ TEST_F(Emulation, WithSoundOnTheWindowAttachesAnAudioDevice) {
     make({{"Common.Misc.Sound", "true"}});
     EXPECT_NE(window->getSDSound(), nullptr);
 }
-
-// What the log says, kept for a test.
-class CapturedLog : public LogOutput {
-public:
-    explicit CapturedLog(std::string& text) : text(text) {}
-    void output(const char* line) override { text += line; }
-
-private:
-    std::string& text;
-};
 
 // With no audio device on the host the sound device warns once and the emulation goes on.
 TEST_F(Emulation, WithNoAudioDeviceAWarningAndSilence) {
