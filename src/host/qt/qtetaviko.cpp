@@ -237,8 +237,13 @@ void QTETaviko::rebuildRecentMenu() {
 }
 
 void QTETaviko::thread_func(QTETaviko* window) {
-    const std::lock_guard<EventMutex> hold(window->eventmutex);
-    window->main_loop();
+    {
+        const std::lock_guard<EventMutex> hold(window->eventmutex);
+        window->main_loop();
+    }
+    if (window->sound) {
+        SDLSound::endThread(); // the sound blocks were written on this thread
+    }
 }
 
 void QTETaviko::lockForGui() {
