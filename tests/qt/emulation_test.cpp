@@ -232,7 +232,8 @@ TEST_F(Emulation, AScreenshotIsTheDisplayAsShown) {
     ASSERT_FALSE(saved.isNull());
     const QImage shown = window->getLcd()->shownImage();
     EXPECT_EQ(saved.size(), QSize(204, 128));
-    EXPECT_EQ(saved.convertToFormat(QImage::Format_Grayscale8), shown);
+    EXPECT_EQ(saved.format(), QImage::Format_Grayscale8); // a grey picture, as the display is
+    EXPECT_EQ(saved, shown.convertToFormat(QImage::Format_Grayscale8));
     EXPECT_FALSE(window->saveScreenshot(QStringLiteral("/nonexistent/dir/shot.png")));
 }
 

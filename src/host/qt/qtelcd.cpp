@@ -15,14 +15,22 @@ QTELcd::QTELcd(CMLcd* cmlcd, const FtFontSet& fonts, QWidget* parent)
 
 void QTELcd::updateWindow() {
     LcdImage::convert(*cmlcd, levels);
+    // Most frames show what the last one did: nothing to repaint then.
+    if (levels.levels == shownLevels && levels.width == front.width() &&
+        levels.height == front.height()) {
+        return;
+    }
+    shownLevels = levels.levels;
     if (back.width() != levels.width || back.height() != levels.height) {
-        back = QImage(levels.width, levels.height, QImage::Format_Grayscale8);
+        // The screen's own format: painting then copies pixels without converting them.
+        back = QImage(levels.width, levels.height, QImage::Format_RGB32);
     }
     const unsigned char* from = levels.levels.data();
     for (int y = 0; y < levels.height; ++y) {
-        uchar* row = back.scanLine(y);
+        auto* row = reinterpret_cast<QRgb*>(back.scanLine(y));
         for (int x = 0; x < levels.width; ++x) {
-            row[x] = static_cast<uchar>(255 - from[x]);
+            const int grey = 255 - from[x];
+            row[x] = qRgb(grey, grey, grey);
         }
         from += levels.width;
     }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 // The LCD window. The emulation thread converts the shown levels into a grey image (level 0
 // white, 255 black) in updateWindow, swaps it with the one on show under a small lock and
@@ -42,8 +43,9 @@ private Q_SLOTS:
     void takeFrame();
 
 private:
-    LcdImage levels; // emulation thread
-    QImage back;     // emulation thread
+    LcdImage levels;                        // emulation thread
+    std::vector<unsigned char> shownLevels; // emulation thread: those of the last frame made
+    QImage back;                            // emulation thread
     mutable std::mutex swapLock;
     QImage front;    // under swapLock
     QSize shownSize; // GUI thread: the size the widget was laid out for

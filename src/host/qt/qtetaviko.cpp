@@ -367,7 +367,7 @@ void QTETaviko::setZoom(int expansion) {
 }
 
 bool QTETaviko::saveScreenshot(const QString& path) const {
-    return qteLcd->shownImage().save(path, "PNG");
+    return qteLcd->shownImage().convertToFormat(QImage::Format_Grayscale8).save(path, "PNG");
 }
 
 void QTETaviko::takeScreenshot() {
