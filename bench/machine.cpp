@@ -190,8 +190,15 @@ void runProgram(benchmark::State& state, const char* source) {
         state.SkipWithError(as.errors().empty() ? "assembly failed" : as.errors()[0].c_str());
         return;
     }
-    char dirTemplate[] = "/tmp/velmo-bench-XXXXXX";
-    const std::string dir = ::mkdtemp(dirTemplate);
+    // TMPDIR chooses the file system the file program writes to (a tmpfs leaves the disk out).
+    std::string dirTemplate =
+        (std::filesystem::temp_directory_path() / "velmo-bench-XXXXXX").string();
+    const char* made = ::mkdtemp(dirTemplate.data());
+    if (made == nullptr) {
+        state.SkipWithError("cannot create a temporary folder");
+        return;
+    }
+    const std::string dir = made;
     const std::string exf = dir + "/bench.exf";
     {
         std::ofstream out(exf, std::ios::binary);

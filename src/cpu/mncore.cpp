@@ -626,14 +626,33 @@ template <uint8_t Page, bool Guarded>
 
 #define VELMO_ADDRESS(a, p, h, l) &&a##h##l,
 
+// Whether an instruction may write a3: pushes, pops, served calls, a3 as destination. The
+// run loop stops where a thread's start function has returned, pc and a3 both at the return
+// watch; between such instructions a3 keeps a value that is not the watch's, so only after
+// them is the watch looked at.
+constexpr bool mayWriteA3(uint8_t page, uint8_t byte) {
+    const int row = isa::findEncoding(page, byte);
+    if (row < 0) {
+        return false; // undefined: raises a fault
+    }
+    const isa::Encoding& e = isa::encodings[row];
+    switch (e.op) {
+    case Op::Jsr:
+    case Op::JsrReg:
+    case Op::Rts:
+    case Op::Rti:
+        return true;
+    default:
+        return (e.dst == isa::Arg::Am && isa::fieldM(byte) == 3) ||
+               (e.dst == isa::Arg::An && isa::fieldN(byte) == 3);
+    }
+}
+
 // Loop test, count and fetch of the next opcode byte, then the jump to its handler. Opcodes
 // in fast device RAM are fetched inline; everything else goes through slowFetch.
 #define VELMO_NEXT                                                                                 \
     {                                                                                              \
         if (x.cycles <= 0) {                                                                       \
-            goto done;                                                                             \
-        }                                                                                          \
-        if (x.pc == returnPc && cpu.registers.a3 == returnA3) [[unlikely]] {                       \
             goto done;                                                                             \
         }                                                                                          \
         ++count;                                                                                   \
@@ -646,6 +665,22 @@ template <uint8_t Page, bool Guarded>
         goto slowFetch;                                                                            \
     }
 
+// VELMO_NEXT after an instruction that may have put a3 at the watch's value.
+#define VELMO_NEXT_WATCHED                                                                         \
+    {                                                                                              \
+        if (cpu.registers.a3 == returnA3) [[unlikely]] {                                           \
+            goto watched;                                                                          \
+        }                                                                                          \
+        VELMO_NEXT                                                                                 \
+    }
+
+#define VELMO_NEXT_AFTER(page, byte)                                                               \
+    if constexpr (mayWriteA3((page), (byte))) {                                                    \
+        VELMO_NEXT_WATCHED                                                                         \
+    } else {                                                                                       \
+        VELMO_NEXT                                                                                 \
+    }
+
 #define VELMO_FIRST(a, p, h, l)                                                                    \
     a##h##l : if constexpr (isa::isPage(0x##h##l)) {                                               \
         /* The second byte is fetched without a charge. */                                         \
@@ -656,12 +691,12 @@ template <uint8_t Page, bool Guarded>
     }                                                                                              \
     else {                                                                                         \
         exec<0, 0x##h##l, false>(cpu, x, f, w);                                                    \
-        VELMO_NEXT                                                                                 \
+        VELMO_NEXT_AFTER(0, 0x##h##l)                                                              \
     }
 
 #define VELMO_SECOND(a, p, h, l)                                                                   \
     a##h##l : exec<p, 0x##h##l, false>(cpu, x, f, w);                                              \
-    VELMO_NEXT
+    VELMO_NEXT_AFTER(p, 0x##h##l)
 
 template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
     static void* const top[256] = {VELMO_TABLE(VELMO_ADDRESS, t, 0)};
@@ -687,7 +722,15 @@ template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
     uint64_t count = 0;
     bool inCpu = false; // the state is in the Cpu, not in x (a guarded step is running)
     try {
-        VELMO_NEXT
+        VELMO_NEXT_WATCHED
+    watched : {
+        // a3 is at the watch: guarded steps, pc checked before each, until a3 leaves it.
+        if (x.pc == returnPc || x.cycles <= 0) {
+            goto done;
+        }
+        ++count;
+        goto guardedStep;
+    }
     slowFetch : {
         const uint32_t at = x.pc;
         if (at < inlineLimit) {
@@ -696,6 +739,8 @@ template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
             goto* top[w.ram[at]];
         }
         // Near or past the end of device RAM: one instruction through the guarded handlers.
+    }
+    guardedStep : {
         MnCore::end(cpu, x, f);
         inCpu = true;
         MnCore::step(cpu);
@@ -705,7 +750,7 @@ template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
         if (MnCore::served(cpu)) {
             goto done;
         }
-        VELMO_NEXT
+        VELMO_NEXT_WATCHED
     }
         VELMO_TABLE(VELMO_FIRST, t, 0)
         VELMO_TABLE(VELMO_SECOND, p0_, isa::pages[0])
@@ -729,6 +774,8 @@ template <int = 0> void runLoop(Cpu& cpu, uint64_t& total) {
 
 #undef VELMO_SECOND
 #undef VELMO_FIRST
+#undef VELMO_NEXT_AFTER
+#undef VELMO_NEXT_WATCHED
 #undef VELMO_NEXT
 #undef VELMO_ADDRESS
 #undef VELMO_TABLE

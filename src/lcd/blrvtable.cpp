@@ -5,6 +5,7 @@
 void BlRvTable::clear() {
     slots.fill(asDrawn);
     values.fill(PixelOn);
+    ++version;
 }
 
 void BlRvTable::fill(int x, int y, long w, long h, uint8_t slot) {
@@ -12,6 +13,7 @@ void BlRvTable::fill(int x, int y, long w, long h, uint8_t slot) {
     const long y0 = std::max(y, 0);
     const long x1 = std::min<long>(static_cast<long>(x) + w, width);
     const long y1 = std::min<long>(static_cast<long>(y) + h, height);
+    ++version;
     for (long r = y0; r < y1; ++r) {
         for (long c = x0; c < x1; ++c) {
             slots[r * width + c] = slot;

@@ -21,15 +21,23 @@ public:
     void clear();
     // Gives the dots of the rectangle (clipped to the screen) to slot.
     void fill(int x, int y, long w, long h, uint8_t slot);
-    void setValue(uint8_t slot, BlinkReversePixelValue value) { values[slot] = value; }
+    void setValue(uint8_t slot, BlinkReversePixelValue value) {
+        if (values[slot] != value) {
+            values[slot] = value;
+            ++version;
+        }
+    }
 
     BlinkReversePixelValue valueOf(uint8_t slot) const { return values[slot]; }
     // How the dot is shown; dots off the screen as drawn.
     BlinkReversePixelValue getPixelStatus(int x, int y) const;
     // The slots of row y (width entries).
     const uint8_t* row(int y) const { return &slots[static_cast<std::size_t>(y) * width]; }
+    // Changes with every change of the table, so that a display at rest need not step.
+    uint64_t getVersion() const { return version; }
 
 private:
     std::array<uint8_t, width * height> slots{};
     std::array<BlinkReversePixelValue, slotCount> values{};
+    uint64_t version = 0;
 };

@@ -58,13 +58,16 @@ int CMLcd::getWindowY() const {
     return map ? map->memory->read16_s(windowYAddress) : 0;
 }
 
-void CMLcd::updatePixel() {
+bool CMLcd::updatePixel() {
     blinkMgr->proceed();
-    if (updateRegion == UpdatePart) {
-        cmlcdfunc->updatePixel(getWindowX(), getWindowY(), UpdatePart, blrvTable);
-    } else {
-        cmlcdfunc->updatePixel(0, 0, UpdateAll, blrvTable);
+    const bool changed =
+        updateRegion == UpdatePart
+            ? cmlcdfunc->updatePixel(getWindowX(), getWindowY(), UpdatePart, blrvTable)
+            : cmlcdfunc->updatePixel(0, 0, UpdateAll, blrvTable);
+    if (changed) {
+        ++shownVersion;
     }
+    return changed;
 }
 
 void CMLcd::setExpansion(int newExpansion) {

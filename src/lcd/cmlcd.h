@@ -3,6 +3,7 @@
 #include "lcd/blrvtable.h"
 #include "lcd/cmlcdfunc.h"
 
+#include <cstdint>
 #include <memory>
 
 class BlinkMgr;
@@ -31,7 +32,11 @@ public:
     std::unique_ptr<CMLcdFunc> createCMLcdFunc(int expansion);
 
     // Advances blinking, then runs one after-image step over the window (or the whole screen).
-    void updatePixel();
+    // True when a shown level changed.
+    bool updatePixel();
+    // Counts the frame updates that changed a shown level: a window need not repaint while it
+    // stays the same.
+    uint64_t getShownVersion() const { return shownVersion; }
     void updateAllPixel() { updateRegion = UpdateAll; }
     void updatePartPixel() { updateRegion = UpdatePart; }
 
@@ -59,6 +64,7 @@ private:
     LcdMachine* taviko;
     int expansion;
     UpdateRegion updateRegion = UpdatePart;
+    uint64_t shownVersion = 0;
     BlRvTable blrvTable;
     std::unique_ptr<BlinkMgr> blinkMgr;
     std::unique_ptr<ReverseMgr> reverseMgr;

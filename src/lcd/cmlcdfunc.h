@@ -39,8 +39,8 @@ public:
     void setPoint(int x, int y, int d, int mode);
     int getPoint(int x, int y) const { return cmlcdpix->pget(x, y); }
     CMLcdPix* getCMLcdPix() const { return cmlcdpix.get(); }
-    void updatePixel(int x, int y, UpdateRegion region, const BlRvTable& regions) {
-        cmlcdpix->updatePixel(x, y, region, regions);
+    bool updatePixel(int x, int y, UpdateRegion region, const BlRvTable& regions) {
+        return cmlcdpix->updatePixel(x, y, region, regions);
     }
 
     // MMP transfer at dot resolution. size is the number of bytes the buffer holds: bytes past

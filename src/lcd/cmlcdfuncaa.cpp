@@ -164,13 +164,7 @@ void CMLcdFuncAa::reverseRect(int x1, int y1, int x2, int y2) {
     const long ry0 = std::max<long>(std::min(y1, y2) * e, 0);
     const long rx1 = std::min<long>((std::max(x1, x2) + 1L) * e, cmlcdpix->getRealWidth320());
     const long ry1 = std::min<long>((std::max(y1, y2) + 1L) * e, cmlcdpix->getRealHeight240());
-    for (long ry = ry0; ry < ry1; ++ry) {
-        for (long rx = rx0; rx < rx1; ++rx) {
-            const int x = static_cast<int>(rx);
-            const int y = static_cast<int>(ry);
-            cmlcdpix->psetReal(x, y, 255 - cmlcdpix->pgetReal(x, y));
-        }
-    }
+    cmlcdpix->invertReal(rx0, ry0, rx1, ry1);
 }
 
 void CMLcdFuncAa::clearRect(int x1, int y1, int x2, int y2) {
@@ -179,9 +173,5 @@ void CMLcdFuncAa::clearRect(int x1, int y1, int x2, int y2) {
     const long ry0 = std::max<long>(std::min(y1, y2) * e, 0);
     const long rx1 = std::min<long>((std::max(x1, x2) + 1L) * e, cmlcdpix->getRealWidth320());
     const long ry1 = std::min<long>((std::max(y1, y2) + 1L) * e, cmlcdpix->getRealHeight240());
-    for (long ry = ry0; ry < ry1; ++ry) {
-        for (long rx = rx0; rx < rx1; ++rx) {
-            cmlcdpix->psetReal(static_cast<int>(rx), static_cast<int>(ry), 0);
-        }
-    }
+    cmlcdpix->fillReal(rx0, ry0, rx1, ry1, 0);
 }

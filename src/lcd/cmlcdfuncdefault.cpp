@@ -155,9 +155,10 @@ void CMLcdFuncDefault::clearRect(int x1, int y1, int x2, int y2) {
     const int xb = std::min(std::max(x1, x2), CMLcdPix::screenWidth - 1);
     const int ya = std::max(std::min(y1, y2), 0);
     const int yb = std::min(std::max(y1, y2), CMLcdPix::screenHeight - 1);
-    for (int y = ya; y <= yb; ++y) {
-        for (int x = xa; x <= xb; ++x) {
-            cmlcdpix->pset(x, y, 0);
-        }
+    if (xa > xb || ya > yb) {
+        return;
     }
+    // Whole dots at level 0, as pset(x, y, 0) leaves them.
+    const long e = cmlcdpix->getExpansion();
+    cmlcdpix->fillReal(xa * e, ya * e, (xb + 1L) * e, (yb + 1L) * e, 0);
 }

@@ -28,6 +28,31 @@ int CMLcdPix::pget(int x, int y) const {
     return isOnScreen(x, y) ? dotPlane[y * screenWidth + x] : 0;
 }
 
+CMLcdPix::RealRect CMLcdPix::clipReal(long rx0, long ry0, long rx1, long ry1) const {
+    return {static_cast<int>(std::clamp<long>(rx0, 0, realWidth)),
+            static_cast<int>(std::clamp<long>(ry0, 0, realHeight)),
+            static_cast<int>(std::clamp<long>(rx1, 0, realWidth)),
+            static_cast<int>(std::clamp<long>(ry1, 0, realHeight))};
+}
+
+void CMLcdPix::fillReal(long rx0, long ry0, long rx1, long ry1, int level) {
+    const RealRect r = clipReal(rx0, ry0, rx1, ry1);
+    for (int ry = r.y0; ry < r.y1; ++ry) {
+        for (int rx = r.x0; rx < r.x1; ++rx) {
+            psetReal(rx, ry, level);
+        }
+    }
+}
+
+void CMLcdPix::invertReal(long rx0, long ry0, long rx1, long ry1) {
+    const RealRect r = clipReal(rx0, ry0, rx1, ry1);
+    for (int ry = r.y0; ry < r.y1; ++ry) {
+        for (int rx = r.x0; rx < r.x1; ++rx) {
+            psetReal(rx, ry, 255 - pgetReal(rx, ry));
+        }
+    }
+}
+
 void CMLcdPix::setPreviousPix(const CMLcdPix* previous) {
     dotPlane = previous->dotPlane;
     const int ePrev = previous->expansion;

@@ -27,9 +27,13 @@ public:
     virtual void pset(int x, int y, int color);
     virtual void psetReal(int rx, int ry, int level) = 0;
     virtual int pgetReal(int rx, int ry) const = 0;
+    // The real pixels [rx0, rx1) x [ry0, ry1), clipped to the plane, as psetReal would leave
+    // them pixel by pixel in rows: all at level; each at 255 minus its level.
+    virtual void fillReal(long rx0, long ry0, long rx1, long ry1, int level);
+    virtual void invertReal(long rx0, long ry0, long rx1, long ry1);
     // One after-image step of the region at window origin (x, y); regions decides how each
-    // dot is shown (blinking, reversed).
-    virtual void updatePixel(int x, int y, UpdateRegion region, const BlRvTable& regions) = 0;
+    // dot is shown (blinking, reversed). True when a shown level changed.
+    virtual bool updatePixel(int x, int y, UpdateRegion region, const BlRvTable& regions) = 0;
 
     int pget(int x, int y) const;
 
@@ -52,6 +56,12 @@ public:
     void setPreviousPix(const CMLcdPix* previous);
 
 protected:
+    struct RealRect {
+        int x0, y0, x1, y1;
+        bool empty() const { return x0 >= x1 || y0 >= y1; }
+    };
+    RealRect clipReal(long rx0, long ry0, long rx1, long ry1) const;
+
     static bool isOnScreen(int x, int y) {
         return static_cast<unsigned>(x) < screenWidth && static_cast<unsigned>(y) < screenHeight;
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 CMLcdPixDefault::CMLcdPixDefault(int expansion, int aiValue)
     : CMLcdPix(expansion), targetPlane(static_cast<size_t>(realWidth) * realHeight, 0),
@@ -34,6 +35,7 @@ void CMLcdPixDefault::pset(int x, int y, int color) {
         std::abort();
     }
     dotPlane[y * screenWidth + x] = static_cast<unsigned char>(color);
+    ++targetVersion;
     const unsigned char level = color ? 255 : 0;
     const int rx = toRealTable[x];
     const int ry = toRealTable[y];
@@ -51,6 +53,7 @@ void CMLcdPixDefault::psetReal(int rx, int ry, int level) {
         return;
     }
     targetPlane[ry * realWidth + rx] = static_cast<unsigned char>(level);
+    ++targetVersion;
     CMLcdPix::pset(fromRealTable[rx], fromRealTable[ry], level > 95 ? 1 : 0);
 }
 
@@ -62,23 +65,82 @@ int CMLcdPixDefault::pgetReal(int rx, int ry) const {
     return targetPlane[ry * realWidth + rx];
 }
 
+void CMLcdPixDefault::fillReal(long rx0, long ry0, long rx1, long ry1, int level) {
+    const RealRect r = clipReal(rx0, ry0, rx1, ry1);
+    if (r.empty()) {
+        return;
+    }
+    for (int ry = r.y0; ry < r.y1; ++ry) {
+        std::fill_n(&targetPlane[static_cast<size_t>(ry) * realWidth + r.x0], r.x1 - r.x0,
+                    static_cast<unsigned char>(level));
+    }
+    ++targetVersion;
+    // Every pixel inside holds the level, so every dot touched takes the same value.
+    const int dx0 = fromRealTable[r.x0];
+    const int dx1 = fromRealTable[r.x1 - 1];
+    for (int dy = fromRealTable[r.y0]; dy <= fromRealTable[r.y1 - 1]; ++dy) {
+        std::fill_n(&dotPlane[dy * screenWidth + dx0], dx1 - dx0 + 1, level > 95 ? 1 : 0);
+    }
+}
+
+void CMLcdPixDefault::invertReal(long rx0, long ry0, long rx1, long ry1) {
+    const RealRect r = clipReal(rx0, ry0, rx1, ry1);
+    if (r.empty()) {
+        return;
+    }
+    for (int ry = r.y0; ry < r.y1; ++ry) {
+        unsigned char* row = &targetPlane[static_cast<size_t>(ry) * realWidth];
+        for (int rx = r.x0; rx < r.x1; ++rx) {
+            row[rx] = static_cast<unsigned char>(255 - row[rx]);
+        }
+    }
+    ++targetVersion;
+    dotsFromLastPixels(r);
+}
+
+void CMLcdPixDefault::dotsFromLastPixels(const RealRect& r) {
+    const int dy0 = fromRealTable[r.y0];
+    const int dy1 = fromRealTable[r.y1 - 1];
+    const int dx0 = fromRealTable[r.x0];
+    const int dx1 = fromRealTable[r.x1 - 1];
+    for (int dy = dy0; dy <= dy1; ++dy) {
+        const int ry = std::min(toRealTable[dy] + expansion, r.y1) - 1;
+        for (int dx = dx0; dx <= dx1; ++dx) {
+            const int rx = std::min(toRealTable[dx] + expansion, r.x1) - 1;
+            dotPlane[dy * screenWidth + dx] =
+                targetPlane[static_cast<size_t>(ry) * realWidth + rx] > 95 ? 1 : 0;
+        }
+    }
+}
+
 namespace {
 
+// Stores level in s; diff collects the bits that changed.
+inline void put(unsigned char& s, unsigned char level, unsigned& diff) {
+    diff |= static_cast<unsigned>(s ^ level);
+    s = level;
+}
+
 // One pixel off the planes: its goal is 0. Without a table the step jumps to the goal.
-inline void step(unsigned char& s, unsigned char t, int status, const unsigned char* table) {
+inline void step(unsigned char& s, unsigned char t, int status, const unsigned char* table,
+                 unsigned& diff) {
     if (!table) {
-        s = status == PixelInvert ? static_cast<unsigned char>(255 - t) : status == PixelOn ? t : 0;
+        put(s,
+            status == PixelInvert ? static_cast<unsigned char>(255 - t)
+            : status == PixelOn   ? t
+                                  : 0,
+            diff);
         return;
     }
     switch (status) {
     case PixelOn:
-        s = table[s * 256 + t];
+        put(s, table[s * 256 + t], diff);
         break;
     case PixelOff:
-        s = table[s * 256];
+        put(s, table[s * 256], diff);
         break;
     case PixelInvert:
-        s = table[s * 256 + 255 - t];
+        put(s, table[s * 256 + 255 - t], diff);
         break;
     default:
         break;
@@ -87,8 +149,21 @@ inline void step(unsigned char& s, unsigned char t, int status, const unsigned c
 
 } // namespace
 
-void CMLcdPixDefault::stepRegion(int x, int y, UpdateRegion region, const BlRvTable& regions,
+bool CMLcdPixDefault::stepUnlessSettled(int x, int y, UpdateRegion region, const BlRvTable& regions,
+                                        const unsigned char* table) {
+    const StepInputs inputs{x, y, region, &regions, regions.getVersion(), targetVersion};
+    if (settled && inputs == lastStep) {
+        return false;
+    }
+    const bool changed = stepRegion(x, y, region, regions, table);
+    settled = !changed;
+    lastStep = inputs;
+    return changed;
+}
+
+bool CMLcdPixDefault::stepRegion(int x, int y, UpdateRegion region, const BlRvTable& regions,
                                  const unsigned char* table) {
+    unsigned diff = 0;
     // Origins come from device memory unchecked; multiply rather than look up.
     const long rx0 = static_cast<long>(x) * expansion;
     const long ry0 = static_cast<long>(y) * expansion;
@@ -99,7 +174,7 @@ void CMLcdPixDefault::stepRegion(int x, int y, UpdateRegion region, const BlRvTa
         const long ry = ry0 + i;
         if (ry < 0 || ry >= realHeight) {
             for (int j = 0; j < w; ++j) {
-                step(shown[j], 0, PixelOn, table);
+                step(shown[j], 0, PixelOn, table, diff);
             }
             continue;
         }
@@ -110,7 +185,7 @@ void CMLcdPixDefault::stepRegion(int x, int y, UpdateRegion region, const BlRvTa
         int j = 0;
         // Columns left of the plane.
         for (; j < w && rx0 + j < 0; ++j) {
-            step(shown[j], 0, PixelOn, table);
+            step(shown[j], 0, PixelOn, table, diff);
         }
         // Columns on the plane, in runs of dots that share one status entry (usually all).
         while (j < w && rx0 + j < realWidth) {
@@ -125,31 +200,42 @@ void CMLcdPixDefault::stepRegion(int x, int y, UpdateRegion region, const BlRvTa
             const unsigned char* t = target + rx;
             switch (regions.valueOf(entry)) {
             case PixelOn:
+                // A level at its goal stays there; most of a still screen is.
+                if (std::memcmp(s, t, static_cast<size_t>(n)) == 0) {
+                    break;
+                }
                 if (table) {
                     for (int k = 0; k < n; ++k) {
-                        s[k] = table[s[k] * 256 + t[k]];
+                        put(s[k], table[s[k] * 256 + t[k]], diff);
                     }
                 } else {
-                    std::copy_n(t, n, s);
+                    for (int k = 0; k < n; ++k) {
+                        put(s[k], t[k], diff);
+                    }
                 }
                 break;
             case PixelOff:
+                if (s[0] == 0 && std::memcmp(s, s + 1, static_cast<size_t>(n - 1)) == 0) {
+                    break; // already dark
+                }
                 if (table) {
                     for (int k = 0; k < n; ++k) {
-                        s[k] = table[s[k] * 256];
+                        put(s[k], table[s[k] * 256], diff);
                     }
                 } else {
-                    std::fill_n(s, n, 0);
+                    for (int k = 0; k < n; ++k) {
+                        put(s[k], 0, diff);
+                    }
                 }
                 break;
             case PixelInvert:
                 if (table) {
                     for (int k = 0; k < n; ++k) {
-                        s[k] = table[s[k] * 256 + 255 - t[k]];
+                        put(s[k], table[s[k] * 256 + 255 - t[k]], diff);
                     }
                 } else {
                     for (int k = 0; k < n; ++k) {
-                        s[k] = static_cast<unsigned char>(255 - t[k]);
+                        put(s[k], static_cast<unsigned char>(255 - t[k]), diff);
                     }
                 }
                 break;
@@ -160,14 +246,15 @@ void CMLcdPixDefault::stepRegion(int x, int y, UpdateRegion region, const BlRvTa
         }
         // Columns right of the plane.
         for (; j < w; ++j) {
-            step(shown[j], 0, PixelOn, table);
+            step(shown[j], 0, PixelOn, table, diff);
         }
     }
+    return diff != 0;
 }
 
-void CMLcdPixDefault::updatePixel(int x, int y, UpdateRegion region, const BlRvTable& regions) {
+bool CMLcdPixDefault::updatePixel(int x, int y, UpdateRegion region, const BlRvTable& regions) {
     if (afterImageTable.empty()) {
-        return; // no after-image time: only the no-after-image store steps
+        return false; // no after-image time: only the no-after-image store steps
     }
-    stepRegion(x, y, region, regions, afterImageTable.data());
+    return stepUnlessSettled(x, y, region, regions, afterImageTable.data());
 }

@@ -2,7 +2,7 @@
 
 CMLcdPixDefault_Noai::CMLcdPixDefault_Noai(int expansion) : CMLcdPixDefault(expansion, 0) {}
 
-void CMLcdPixDefault_Noai::updatePixel(int x, int y, UpdateRegion region,
+bool CMLcdPixDefault_Noai::updatePixel(int x, int y, UpdateRegion region,
                                        const BlRvTable& regions) {
-    stepRegion(x, y, region, regions, nullptr);
+    return stepUnlessSettled(x, y, region, regions, nullptr);
 }

@@ -7,5 +7,5 @@ class CMLcdPixDefault_Noai : public CMLcdPixDefault {
 public:
     explicit CMLcdPixDefault_Noai(int expansion);
 
-    void updatePixel(int x, int y, UpdateRegion region, const BlRvTable& regions) override;
+    bool updatePixel(int x, int y, UpdateRegion region, const BlRvTable& regions) override;
 };

@@ -37,7 +37,8 @@ inline HeadlessRun runHeadless(const std::vector<std::string>& args) {
     std::string cmd = "HOME=" + quoted(scratch.root()) + " " +
                       quoted(std::string(VELMO_BINARY_DIR) + "/velmo-headless");
     for (const std::string& a : args) {
-        cmd += " " + quoted(a);
+        cmd += ' '; // appended apart: GCC 12 at -O3 warns falsely about " " + quoted(a)
+        cmd += quoted(a);
     }
     cmd += " >" + quoted(scratch.path("out")) + " 2>" + quoted(scratch.path("err")) + " </dev/null";
     const int raw = std::system(cmd.c_str());

@@ -232,3 +232,81 @@ TEST(CMLcdPix, TakeoverShrinkingAverages) {
     EXPECT_EQ(fresh.pgetReal(5, 5), 255);
     EXPECT_EQ(fresh.pgetReal(4, 5), 0);
 }
+
+// A display at rest skips its steps; any change of what a step reads wakes it, and the levels
+// go on exactly as if every step had run.
+TEST(CMLcdPix, AtRestNothingStepsUntilAnInputChanges) {
+    struct Case {
+        const char* what;
+        bool on; // dot (0, 0) on while at rest (shown at 248)
+        int x;   // window origin of the step after the change
+        void (*change)(CMLcdPixDefault&, BlRvTable&);
+        int expected; // shown level of the window's pixel (0, 0) after one step
+    } cases[] = {
+        {"a dot drawn", false, 0, [](CMLcdPixDefault& p, BlRvTable&) { p.pset(0, 0, 1); }, 31},
+        {"a level drawn", false, 0, [](CMLcdPixDefault& p, BlRvTable&) { p.psetReal(0, 0, 255); },
+         31},
+        {"a region's state", true, 0,
+         [](CMLcdPixDefault&, BlRvTable& r) { r.setValue(1, PixelOff); }, 217},
+        {"a region placed", true, 0, [](CMLcdPixDefault&, BlRvTable& r) { r.fill(0, 0, 1, 1, 2); },
+         217},
+        {"the window moved", true, 1, [](CMLcdPixDefault&, BlRvTable&) {}, 217},
+    };
+    for (const Case& c : cases) {
+        BlRvTable regions;
+        regions.fill(0, 0, 1, 1, 1); // dot (0, 0) in slot 1, shown as drawn
+        regions.setValue(2, PixelOff);
+        CMLcdPixDefault pix(1, 8);
+        if (c.on) {
+            pix.pset(0, 0, 1);
+        }
+        int steps = 0;
+        while (pix.updatePixel(0, 0, UpdatePart, regions)) {
+            ASSERT_LT(++steps, 100) << c.what;
+        }
+        const int rest = *pix.getPixelArray(0, 0);
+        EXPECT_FALSE(pix.updatePixel(0, 0, UpdatePart, regions)) << c.what;
+        EXPECT_EQ(*pix.getPixelArray(0, 0), rest) << c.what;
+        c.change(pix, regions);
+        EXPECT_TRUE(pix.updatePixel(c.x, 0, UpdatePart, regions)) << c.what;
+        EXPECT_EQ(*pix.getPixelArray(0, 0), c.expected) << c.what;
+    }
+}
+
+// Filling and inverting a rectangle at once leaves the planes as psetReal pixel by pixel
+// would: partial dots take their dot from the last pixel inside, pixels off the plane are
+// ignored.
+TEST(CMLcdPix, RectangleFillAndInvertMatchPixelByPixel) {
+    const struct {
+        long x0, y0, x1, y1;
+    } rects[] = {{0, 0, 960, 720}, {1, 1, 5, 4},      {-7, -3, 2, 2}, {955, 715, 2000, 9000},
+                 {4, 4, 4, 9},     {100, 50, 20, 10}, {3, 0, 959, 1}};
+    for (const auto& r : rects) {
+        for (const bool invert : {false, true}) {
+            CMLcdPixDefault fast(3, 8);
+            CMLcdPixDefault slow(3, 8);
+            for (int i = 0; i < 960 * 720; i += 7) {
+                const int level = (i * 37) % 256;
+                fast.psetReal(i % 960, i / 960, level);
+                slow.psetReal(i % 960, i / 960, level);
+            }
+            if (invert) {
+                fast.invertReal(r.x0, r.y0, r.x1, r.y1);
+                slow.CMLcdPix::invertReal(r.x0, r.y0, r.x1, r.y1);
+            } else {
+                fast.fillReal(r.x0, r.y0, r.x1, r.y1, 200);
+                slow.CMLcdPix::fillReal(r.x0, r.y0, r.x1, r.y1, 200);
+            }
+            int levels = 0;
+            int dots = 0;
+            for (int y = 0; y < 720; ++y) {
+                for (int x = 0; x < 960; ++x) {
+                    levels += fast.pgetReal(x, y) != slow.pgetReal(x, y);
+                    dots += fast.pget(x / 3, y / 3) != slow.pget(x / 3, y / 3);
+                }
+            }
+            EXPECT_EQ(levels, 0) << r.x0 << "," << r.y0 << " " << invert;
+            EXPECT_EQ(dots, 0) << r.x0 << "," << r.y0 << " " << invert;
+        }
+    }
+}

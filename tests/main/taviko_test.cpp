@@ -8,6 +8,9 @@
 #include "lcd/testenv.h"
 #include "main/throwable.h"
 #include "main/virtualframe.h"
+#include "memory/memoryinside.h"
+#include "memory/tavaddress.h"
+#include "other/keybuffer.h"
 #include "support/tempdir.h"
 #include "tavsys/watchdt.h"
 #include "thread/thread.h"
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -233,6 +237,155 @@ count:  mov     (0,a0),d0
     EXPECT_EQ(word(*m, 0x9004), 64u * 4);
     // The first slice is numbered 1: it sets the byte, the next (2) clears it.
     EXPECT_EQ(pulse, ".P...");
+}
+
+// Data for the library routines below: a title, one menu item, two choices, item storage.
+const char* const libraryData = R"(
+title:  .asciz  "T"
+        .align  2
+item:   .word24 none
+        .byte   0
+        .word24 title
+        .byte   0
+        .half   0, 0
+none:   rts
+lines:  .word24 title
+        .byte   0
+choices:
+        .asciz  "A"
+        .asciz  "B"
+        .equ    storage, 0x9200)";
+
+// A settings list of one choice item, its storage at `storage`.
+const char* const settingsList = R"(
+        mov     title,a0
+        mov     storage,d0
+        mov     (0x238),a1
+        mov     (0,a1),a1               ; 0x200 open a frame
+        jsr     (a1)
+        mov     title,a0
+        mov     choices,d1
+        mov     2,d0
+        mov     (0x238),a1
+        mov     (8,a1),a1               ; 0x202 add a choice item
+        jsr     (a1)
+        mov     (0x238),a1
+        mov     (100,a1),a1             ; 0x219 run the list
+        jsr     (a1)
+)";
+
+TEST_F(Machine, AnExitRequestEndsTheLibrarysKeyWaitsAndTheProgram) {
+    struct Case {
+        const char* name;
+        std::string call;                 // leaves its result in d0
+        std::vector<unsigned short> keys; // pressed before the request
+        uint32_t result;                  // its low 16 bits
+    };
+    const Case cases[] = {
+        {"menu", "mov title,a0\n mov item,d1\n mov 1,d0\n mov (0x190),a1\n jsr (a1)", {}, 0xFFFE},
+        {"settings list", settingsList, {}, 0xFFFE},
+        {"choice editor", settingsList, {0x2040, 0x2080}, 0xFFFE}, // Right opens it, Down
+        {"dialog",
+         "mov title,a0\n mov title,d1\n sub d0,d0\n mov (0x168),a1\n jsr (a1)",
+         {},
+         0xFFFE},
+        {"cancel prompt", "mov (0x170),a1\n jsr (a1)", {}, 0xFFFE},
+        {"text entry", "mov 0x9100,d1\n mov (0x160),a1\n jsr (a1)", {}, 0xFFFF},
+        {"message box", "mov lines,a0\n mov 1,d0\n mov (0x164),a1\n jsr (a1)", {}, 0},
+        // Records, texts and buffers beyond device RAM read as empty and are not written.
+        {"menu of items beyond RAM",
+         "mov 0x130000,a0\n mov 0x130000,d1\n mov 3,d0\n mov (0x190),a1\n jsr (a1)",
+         {0x2080, 0x2080}, // Down twice, drawing empty rows
+         0xFFFE},
+        {"message box of lines beyond RAM",
+         "mov 0x11FFFE,a0\n mov 2,d0\n mov (0x164),a1\n jsr (a1)",
+         {},
+         0},
+        {"text entry into no RAM",
+         "mov 0x130000,d1\n mov (0x160),a1\n jsr (a1)",
+         {0x2010, 0x2008},
+         0xFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = machine();
+        m->load(program("wait.exf", std::string("start:\n") + c.call +
+                                        "\n mov d0,(0x9000)\n rts\n" + libraryData)
+                    .c_str());
+        constexpr uint64_t asked = 20;
+        uint64_t ended = 0;
+        std::size_t pressed = 0;
+        m->script = [&](ScriptedTaviko& t, uint64_t slice) {
+            // The poll comes more than once a slice: one key every second slice from slice 2.
+            if (pressed < c.keys.size() && slice >= 2 + 2 * pressed) {
+                t.getKeyBuffer()->enQueueKey(c.keys[pressed++]);
+            }
+            if (slice == asked) {
+                EXPECT_NE(*t.getMainThreadState(), threadstate::ended) << "still waiting";
+                const bool editing = std::string(c.name) == "choice editor";
+                EXPECT_EQ(word(t, 0x9200 + 28), editing ? 1u : 0u) << "the choice then";
+                t.requestReload();
+            }
+            if (slice > asked && *t.getMainThreadState() == threadstate::ended) {
+                ended = slice;
+                t.requestStop();
+            }
+        };
+        m->limit = asked + Taviko::requestGraceTicks;
+        m->main_loop();
+        EXPECT_EQ(word(*m, 0x9000), c.result);
+        EXPECT_GT(ended, asked);
+        EXPECT_LT(ended, asked + 4) << "ended at once, well within the grace period";
+        EXPECT_EQ(m->getSystemAddress()->memory->read24(0xB000), 0u) << "no routine active";
+        // The choice editor put back the choice it had when it opened (Down made it 1).
+        EXPECT_EQ(word(*m, 0x9200 + 28), 0u);
+    }
+}
+
+TEST_F(Machine, LibraryRoutinesRunOnATimersThread) {
+    // The main thread waits for a key; a 4 Hz timer's function draws a title bar and the clock's
+    // second through the library, on the timer thread's own kernel stack, and counts its runs.
+    auto m = machine();
+    m->load(program("timer.exf", std::string(R"(
+start:  mov     1,d1                    ; bi_tmset: 4 Hz, period 1
+        mov     1,d2
+        mov     tick,a1
+        mov     0x11c,d0
+        add     -4,a3
+        mov     a2,(0,a3)
+        mov     0x80200,a2
+        jsr     (a2)
+        mov     (0x154),a1              ; 0x100 key input
+        jsr     (a1)
+        rts
+tick:   mov     title,a0
+        mov     (0x18c),a1              ; 0x10E title bar
+        jsr     (a1)
+        add     -12,a3
+        sub     d0,d0
+        mov     d0,(8,a3)               ; font 0
+        mov     d0,(10,a3)              ; spacing 0
+        mov     20,d1
+        mov     (0x188),a1              ; 0x12D second at (0, 20)
+        jsr     (a1)
+        add     12,a3
+        mov     (0x9000),d0
+        add     1,d0
+        mov     d0,(0x9000)
+        rts
+)") + libraryData)
+                .c_str());
+    m->limit = 64 * 4;
+    m->main_loop();
+    EXPECT_GE(word(*m, 0x9000), 15u) << "ran at every 4 Hz tick";
+    // The outermost routine keeps its caller's frame address just below the kernel stack
+    // pointer: the timer's (0x20C00), whose program stack lies above it; the main thread's
+    // kernel stack (0xB000) was never used.
+    MemoryForInside& ram = *m->getSystemAddress()->memory;
+    EXPECT_EQ(ram.read24(0x20C00), 0u) << "no routine active";
+    EXPECT_GT(ram.read24(0x20C00 - 4), 0x20C00u);
+    EXPECT_LT(ram.read24(0x20C00 - 4), 0x21000u);
+    EXPECT_EQ(ram.read24(0xB000 - 4), 0u);
 }
 
 TEST_F(Machine, AFaultEndsTheProgramWithItsReportAndTheMachineGoesOn) {

@@ -1,3 +1,6 @@
+#include "lcd/cmlcd.h"
+#include "lcd/cmlcdfunc.h"
+#include "lcd/fakelcd.h"
 #include "memory/exmemory.h"
 #include "memory/nativecode.h"
 #include "support/machinefixture.h"
@@ -97,17 +100,237 @@ TEST_F(Native, FrameOfANativeServedCall) {
     EXPECT_EQ(regs().pc, 0x1105Fu);
 }
 
-// Menus, dialogs, text entry, clock fields and the busy animation are not written yet: each
-// entry answers -1 through the whole entry and exit protocol.
-TEST_F(Native, EveryEntryReturns) {
-    for (uint32_t n = 0x100; n < 0x400; ++n) {
-        if (SysIntr::nativeEntry(n) == 0 || n >= 0x301) {
-            continue;
-        }
-        SCOPED_TRACE(testing::Message() << std::hex << n);
-        EXPECT_EQ(call(n, kept()), 1u);
-        EXPECT_EQ(regs().d0, 0xFFFFFFu);
+// List frames and items through 0x200-0x214: numbers, records, lookups and the limits.
+class ListFrames : public Native {
+public:
+    uint32_t open(uint32_t title, uint32_t storage) {
+        Register r = kept();
+        r.a0 = title;
+        r.d0 = storage;
+        call(0x200, r);
+        return regs().d0;
     }
+    void close() { call(0x201, kept()); }
+    uint32_t addChoice(uint32_t label, uint32_t choices, uint32_t count) {
+        Register r = kept();
+        r.a0 = label;
+        r.d1 = choices;
+        r.d0 = count;
+        call(0x202, r);
+        return regs().d0;
+    }
+    uint32_t addAction(uint32_t label, uint32_t function) {
+        Register r = kept();
+        r.a0 = label;
+        r.d0 = function;
+        call(0x204, r);
+        return regs().d0;
+    }
+    // A call taking an item number in d0 and a value in d1.
+    uint32_t item(uint32_t number, uint32_t call_, uint32_t value = 0) {
+        Register r = kept();
+        r.d0 = number;
+        r.d1 = value;
+        call(call_, r);
+        return regs().d0;
+    }
+    uint32_t find(uint32_t label) {
+        Register r = kept();
+        r.a0 = label;
+        call(0x20E, r);
+        return regs().d0;
+    }
+    void closeAll() {
+        for (int i = 0; i < 12; ++i) {
+            close();
+        }
+    }
+    static constexpr uint32_t none = 0xFFFFFF;
+    static constexpr uint32_t storage = 0x9000, storage2 = 0x9400, choices = 0x9800;
+};
+
+TEST_F(ListFrames, ItemsAreNumberedByFrameAndFilledIn) {
+    closeAll(); // frames stay open across programs: start from none
+    put(choices, std::string("ab\0cd\0ef", 9));
+    open(s1, storage);
+    EXPECT_EQ(addChoice(s2, choices, 3), 0u);
+    EXPECT_EQ(addAction(s3, 0x8123), 1u);
+    // The choice item's record: number, label, kind 0, choices, count, length, attribute 1.
+    EXPECT_EQ(ram16(storage), 0u);
+    EXPECT_EQ(ram24(storage + 2), s2);
+    EXPECT_EQ(ram16(storage + 10), 0u);
+    EXPECT_EQ(ram24(storage + 20), choices);
+    EXPECT_EQ(ram16(storage + 24), 3u);
+    EXPECT_EQ(ram16(storage + 26), 2u);
+    EXPECT_EQ(ram16(storage + 28), 0u);
+    EXPECT_EQ(ram16(storage + 30), 1u);
+    // The action item's: kind 1, the function, nothing else.
+    EXPECT_EQ(ram16(storage + 50), 1u);
+    EXPECT_EQ(ram16(storage + 60), 1u);
+    EXPECT_EQ(ram24(storage + 90), 0x8123u);
+    EXPECT_EQ(ram16(storage + 80), 0u);
+
+    // The third item of a second frame is 0x102; labels are found by address.
+    open(s1, storage2);
+    addChoice(s1, choices, 3);
+    addChoice(s1, choices, 3);
+    EXPECT_EQ(addAction(buffer, 0x8200), 0x102u);
+    EXPECT_EQ(find(s3), 1u);
+    EXPECT_EQ(find(buffer), 0x102u);
+    EXPECT_EQ(find(s1), 0x100u) << "the first item with that label";
+    EXPECT_EQ(find(0x9F00), none);
+
+    struct Case {
+        const char* name;
+        uint32_t call, number, value, result, offset; // offset: the field written, 0 none
+    } cases[] = {
+        {"set the choice", 0x20A, 0x000, 2, 0, 28},
+        {"read it", 0x20B, 0x000, 0, 2, 0},
+        {"set the attribute", 0x209, 0x101, 7, 0, 30},
+        {"set the submenu mark", 0x214, 0x102, 1, 0, 44},
+        {"no such item", 0x20A, 0x103, 1, none, 0},
+        {"no such frame", 0x20B, 0x200, 0, none, 0},
+        {"item beyond the first frame's", 0x209, 0x002, 1, none, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(item(c.number, c.call, c.value), c.result);
+        if (c.offset != 0) {
+            const uint32_t base = (c.number >> 8) == 0 ? storage : storage2;
+            EXPECT_EQ(ram16(base + 50 * (c.number & 0xFF) + c.offset), c.value);
+        }
+    }
+    EXPECT_EQ(ram16(storage2 + 2 * 50 + 28), 0u) << "nothing written for a wrong number";
+
+    // Closing the second frame makes the first current again.
+    close();
+    EXPECT_EQ(addAction(s3, 0x8123), 2u);
+    EXPECT_EQ(item(0x102, 0x20B), none);
+}
+
+TEST_F(ListFrames, LimitsAreRefusedWithoutWritingElsewhere) {
+    closeAll();
+    EXPECT_EQ(addAction(s1, 0x8000), none) << "no frame open";
+    // Ten frames at most: the eleventh open is refused, the tenth stays current.
+    for (int i = 0; i < 10; ++i) {
+        open(s1, storage);
+    }
+    EXPECT_EQ(open(s2, storage2), none);
+    EXPECT_EQ(addAction(s1, 0x8000), 0x900u);
+    closeAll(); // more closes than frames: nothing happens
+    EXPECT_EQ(addAction(s1, 0x8000), none);
+
+    // 256 items per frame: item numbers keep their index in 8 bits.
+    const uint32_t big = 0x20000;
+    open(s1, big);
+    for (uint32_t i = 0; i < 256; ++i) {
+        ASSERT_EQ(addAction(s1, 0x8000), i);
+    }
+    std::memset(ram() + big + 256 * 50, 0xEE, 50);
+    EXPECT_EQ(addAction(s1, 0x8000), none);
+    EXPECT_EQ(ram()[big + 256 * 50], 0xEE) << "the 257th record is not written";
+    close();
+
+    // Storage that runs past device RAM, or lies beyond it: no record.
+    for (uint32_t at : {0x120000u - 49, 0x130000u, 0xFFFFF0u}) {
+        SCOPED_TRACE(at);
+        open(s1, at);
+        EXPECT_EQ(addChoice(s1, choices, 2), none);
+        close();
+    }
+    // One that ends exactly at the end of RAM is fine.
+    open(s1, 0x120000 - 50);
+    EXPECT_EQ(addChoice(s1, choices, 2), 0u);
+    close();
+}
+
+TEST_F(ListFrames, NothingToChooseFromAnswersAtOnce) {
+    closeAll();
+    call(0x219, kept());
+    EXPECT_EQ(regs().d0, none) << "a settings list without a frame";
+    open(s1, storage);
+    call(0x219, kept());
+    EXPECT_EQ(regs().d0, none) << "a settings list of no items";
+    close();
+    Register r = kept();
+    r.a0 = s1;
+    r.d1 = storage;
+    r.d0 = 0x10000; // 16 bits: 0 items
+    call(0x10F, r);
+    EXPECT_EQ(regs().d0, none) << "a menu of no items";
+}
+
+// Clock fields and the title bar draw and return with the registers kept; a weekday outside
+// 0-6 or a form above 2 draws nothing.
+class NativeScreen : public Native {
+public:
+    void SetUp() override {
+        Native::SetUp();
+        taviko->setSDLcd(&lcd);
+    }
+    int inked() {
+        CMLcdFunc& f = *taviko->getCMLcd()->getCMLcdFunc();
+        int n = 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 102; ++x) {
+                n += f.getPoint(x, y);
+            }
+        }
+        return n;
+    }
+    FakeLcd lcd;
+};
+
+TEST_F(NativeScreen, WeekdayOnlyForKnownDaysAndForms) {
+    struct Case {
+        uint32_t weekday, form;
+        bool draws;
+    } cases[] = {{0, 0, true},  {6, 1, true},  {3, 2, true},
+                 {3, 3, false}, {7, 0, false}, {0xFFFF, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.weekday << " form " << c.form);
+        SetUp();
+        mem().write16(0x396, static_cast<unsigned short>(c.weekday));
+        mem().write16(0x7000 + 8, 0);  // font
+        mem().write16(0x7000 + 10, 0); // spacing
+        mem().write16(0x7000 + 12, static_cast<unsigned short>(c.form));
+        Register r = kept();
+        r.d0 = 10;
+        r.d1 = 10;
+        call(0x129, r);
+        EXPECT_EQ(inked() > 0, c.draws);
+    }
+}
+
+TEST_F(NativeScreen, HourAndMinuteAnswerOne) {
+    mem().write16(0x7000 + 8, 30);  // the minute's x
+    mem().write16(0x7000 + 10, 20); // y
+    mem().write16(0x7000 + 12, 0);
+    mem().write16(0x7000 + 14, 0);
+    Register r = kept();
+    r.d0 = 0;
+    r.d1 = 14;
+    call(0x12C, r);
+    EXPECT_EQ(regs().d0, 1u);
+    EXPECT_GT(inked(), 0);
+}
+
+TEST_F(Native, BusyAnimationKeepsOneTimer) {
+    constexpr uint32_t handle = 0x1239F, failed = 0xFFFFFF;
+    // Starting again while it runs replaces the timer: starts never use up the system timers.
+    for (int i = 0; i < 20; ++i) {
+        call(0x123, kept());
+        ASSERT_NE(ram24(handle), 0u) << i;
+        ASSERT_NE(ram24(handle), failed) << i;
+    }
+    call(0x122, kept());
+    EXPECT_EQ(ram24(handle), 0u);
+    call(0x122, kept()); // nothing runs: nothing to stop
+    EXPECT_EQ(ram24(handle), 0u);
+    // A handle left by a failed start is no timer: stopping only forgets it.
+    mem().write24(handle, failed);
+    call(0x122, kept());
+    EXPECT_EQ(ram24(handle), 0u);
 }
 
 TEST_F(Native, KernelStackOnlyForTheOutermostRoutine) {
