@@ -135,7 +135,10 @@ TEST_F(Emulation, OpenLoadsTheFileChosenInTheDialog) {
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QTEFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        // The emulation waits while the dialog is open.
+        // The emulation waits while the dialog is open (once it wakes from its sleep).
+        for (int i = 0; i < 2000 && mutex.waiting() == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         EXPECT_EQ(mutex.waiting(), 1);
         dialog->selectFile(QString::fromStdString(path));
         dialog->accept();
