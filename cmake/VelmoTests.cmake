@@ -8,6 +8,9 @@ foreach(dir ${test_dirs})
     continue()
   endif()
   get_filename_component(folder ${dir} NAME)
+  if(folder STREQUAL "qt")
+    continue() # below: it needs its own main()
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs)
     continue()
@@ -29,6 +32,22 @@ foreach(dir ${test_dirs})
   gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endforeach()
+
+# The desktop's tests run on Qt's offscreen platform, with a main() that makes the application.
+if(TARGET velmo_qt)
+  file(GLOB_RECURSE qt_test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/qt/*.cpp)
+  if(qt_test_srcs)
+    add_executable(test_qt ${qt_test_srcs})
+    target_include_directories(test_qt PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    set_target_properties(test_qt PROPERTIES AUTOMOC ON)
+    target_link_libraries(test_qt PRIVATE velmo_qt GTest::gtest GTest::gmock)
+    target_compile_definitions(test_qt PRIVATE
+      VELMO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELMO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    add_dependencies(test_qt velmo velmo_examples)
+    gtest_discover_tests(test_qt DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+endif()
 
 # The end-to-end tests run velmo-headless on the assembled examples.
 if(TARGET test_e2e)

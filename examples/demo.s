@@ -1,40 +1,276 @@
-; The bundled demo: fills a table with Fibonacci numbers, adds up the squares of 1..100
-; through a subroutine, and returns. Results:
-;   fib_table  the first 24 Fibonacci numbers, 24-bit words in 4-byte slots
-;   d0         sum of the squares of 1..100 (338350 = 0x0529AE)
-;   d1         the 24th Fibonacci number (46368 = 0x00B520)
-
-        .equ    count, 24
-        .equ    fib_table, 0x9000       ; work area in device RAM, not part of the image
+; The bundled demo: one screen that shows what the Taviko can do.
+;
+;   row 0   the title, white on black (text mode 2, inverted), in ASCII and Japanese
+;   row 1   "こんにちは Hello": Japanese and ASCII in the normal text mode
+;   row 2   a clock that ticks every second (a 1 Hz program timer on its own thread);
+;           beside it a box with an ellipse and a dotted line that blinks
+;   row 3   キー (key): the name of the last button; Z (Filer) ends the demo
+;   row 4   a line written to b:\demo.txt and read back from it
+;
+; A short tune plays at the start, alongside the program. Services: LCD (group 22), BIOS
+; (timers, clock, buttons, buzzer) and the RAVuz file services (group 20), all through the
+; ROM entry 0x80200 with a2 as the jump register.
 
         .org    0x8000
+        .equ    buffer, 0x9000          ; the text read back from the file
 
-start:
-        ; Fibonacci: a0 walks the table, d0 and d1 are the last two numbers.
-        mov     fib_table,a0
-        sub     d0,d0
-        mov     1,d1
-        mov     count,d2
-fib:    movx    d1,(0,a0)
-        mov     d1,d3
-        add     d0,d1
-        mov     d3,d0
-        add     4,a0
-        add     -1,d2
-        bne     fib
-        movx    (-4,a0),d1              ; the last one stored
+start:  mov     picture,a1              ; the fixed picture: a list of LCD parameter blocks
+draw:   movx    (0,a1),d1
+        cmp     0,d1
+        beq     drawn
+        mov     d1,a0
+        jsr     lcd
+        add     4,a1
+        bra     draw
+drawn:  jsr     files
+        jsr     tick                    ; the time at once, then every second
+        mov     0,d1                    ; bi_tmset: rate 0 (1 Hz), every tick
+        mov     tick,a1
+        mov     1,d2
+        mov     0x11c,d0
+        jsr     bios
+        mov     a0,(timer)
+        mov     9,d1                    ; bi_buzzinit: volume 9, tempo 4 (1/16 s a unit)
+        mov     4,d2
+        mov     0xb1d,d0
+        jsr     bios
+        mov     tune,a0                 ; bi_melody: plays alongside the program
+        mov     0xe1d,d0
+        jsr     bios
 
-        ; Sum of squares, one call per term.
-        sub     d0,d0
-        mov     100,d2
-sum:    jsr     square
-        add     d3,d0
-        add     -1,d2
-        bne     sum
+; Echoes every button (pressed and released alike) by name until Filer comes.
+keys:   mov     0x117,d0                ; bi_getbtn: d1 = the button's bit
+        jsr     bios
+        and     0xff,d1
+        cmp     0x01,d1
+        beq     finish
+        mov     names,a0                ; the name of the lowest bit set
+find:   cmp     0,d1
+        beq     keys
+        mov     d1,d0
+        and     1,d0
+        bne     found
+        lsr     d1
+        add     6,a0
+        bra     find
+found:  mov     a0,d0
+        mov     keyname,a0
+        movx    d0,(6,a0)               ; the block's text is that name
+        jsr     lcd
+        bra     keys
+
+finish: mov     (timer),a0
+        mov     0x21c,d0                ; bi_tmdel: the clock stops
+        jsr     bios
+        mov     bye,a0
+        jsr     lcd
         rts
 
-; d3 = d2 * d2 (16 x 16 bits)
-square:
-        mov     d2,d3
-        mulu    d2,d3
+; The timer's function, on a timer thread: "HH:MM:SS" from bi_tmread's BCD digits.
+tick:   mov     0x11a,d0                ; bi_tmread: d2 hour, d3 minute, a1 second
+        jsr     bios
+        mov     a1,d1
+        mov     time+7,a0
+        jsr     bcd
+        mov     d3,d1
+        mov     time+4,a0
+        jsr     bcd
+        mov     d2,d1
+        mov     time+1,a0
+        jsr     bcd
+        mov     clock,a0
+        jsr     lcd
         rts
+
+; The two BCD digits of d1 written backwards from a0.
+bcd:    mov     d1,d0
+        and     0xf,d0
+        add     0x30,d0
+        movb    d0,(0,a0)
+        lsr     d1
+        lsr     d1
+        lsr     d1
+        lsr     d1
+        and     0xf,d1
+        add     0x30,d1
+        add     -1,a0
+        movb    d1,(0,a0)
+        rts
+
+; Writes the line to b:\demo.txt, reads it back into buffer and shows what came back.
+files:  mov     0,d0
+        mov     buffer,a0
+        movb    d0,(0,a0)
+        mov     0x3c00,d0               ; AH 0x3C: create
+        mov     path,d1
+        jsr     dos
+        bne     failed
+        mov     (regs),d0               ; AX: the handle
+        mov     d0,(handle)
+        mov     0x4000,d0               ; AH 0x40: write CX bytes from DS:DX
+        mov     line,d1
+        mov     linelength,d2
+        jsr     dosfile
+        mov     0x3e00,d0               ; AH 0x3E: close
+        jsr     dosfile
+        mov     0x3d00,d0               ; AH 0x3D, AL 0: open for reading
+        mov     path,d1
+        jsr     dos
+        bne     failed
+        mov     (regs),d0
+        mov     d0,(handle)
+        mov     0x3f00,d0               ; AH 0x3F: read CX bytes to DS:DX
+        mov     buffer,d1
+        mov     32,d2
+        jsr     dosfile
+        bne     failed
+        mov     (regs),d0               ; AX: bytes read; the text ends there
+        mov     buffer,a0
+        add     d0,a0
+        mov     0,d0
+        movb    d0,(0,a0)
+        mov     0x3e00,d0
+        jsr     dosfile
+        mov     readback,a0
+        jsr     lcd
+        rts
+failed: mov     nofile,a0
+        jsr     lcd
+        rts
+
+; RAVuz call with AX = d0, DX = d1, CX = d2 and BX = the handle; Z clear when it failed.
+dosfile:
+        mov     (handle),d3
+        mov     d3,(regs+2)
+; RAVuz call with AX = d0, DX = d1, CX = d2, DS = 0; Z clear when it failed (carry flag).
+dos:    mov     d0,(regs)
+        mov     d2,(regs+4)
+        mov     d1,(regs+6)
+        mov     0,d0
+        mov     d0,(regs+12)
+        mov     d0,(regs+18)
+        mov     regs,a0
+        mov     20,d0
+        jsr     rom
+        mov     (regs+18),d0
+        cmp     0,d0
+        rts
+
+; One BIOS call: d0 = function and group.
+bios:   jsr     rom
+        rts
+
+; One LCD service: a0 = its parameter block.
+lcd:    mov     22,d0
+        jsr     rom
+        rts
+
+; The ROM entry; a2 carries the call and is restored by it.
+rom:    add     -4,a3
+        mov     a2,(0,a3)
+        mov     0x80200,a2
+        jsr     (a2)
+        rts
+
+picture:
+        .word24 cls
+        .byte   0
+        .word24 title
+        .byte   0
+        .word24 hello
+        .byte   0
+        .word24 box
+        .byte   0
+        .word24 ellipse
+        .byte   0
+        .word24 dotted
+        .byte   0
+        .word24 blink
+        .byte   0
+        .word24 keylabel
+        .byte   0
+        .word24 0
+        .byte   0
+
+; Parameter blocks: the function number, then its parameters. Text: gv_kput (20) with x, y,
+; the text, then font 0 (6 x 12 dots), spacing 0 and the text mode.
+cls:    .half   2
+title:  .half   20, 0, 0
+        .word24 titletext
+        .byte   0
+        .half   0, 0, 2                 ; mode 2: inverted
+hello:  .half   20, 0, 13
+        .word24 hellotext
+        .byte   0
+        .half   0, 0, 0
+box:    .half   25, 52, 26, 101, 50, 0, 0xff        ; gv_square: outline, solid
+ellipse:
+        .half   26, 76, 38, 20, 8, 0, 0, 0, 0       ; gv_circle: centre, radii
+        .half   0, 0, 0, 0, 0                       ; flags 0: mode 0
+dotted: .half   24, 54, 48, 99, 28, 0               ; gv_line, dotted pattern
+        .byte   0xaa, 0
+blink:  .half   13, 53, 27, 100, 49                 ; a region that blinks by reversal
+        .byte   0x50, 0
+clock:  .half   20, 0, 26
+        .word24 time
+        .byte   0
+        .half   0, 0, 0
+keylabel:
+        .half   20, 0, 39
+        .word24 keytext
+        .byte   0
+        .half   0, 0, 0
+keyname:
+        .half   20, 30, 39
+        .word24 0                       ; set to the button's name
+        .byte   0
+        .half   0, 0, 0
+readback:
+        .half   20, 0, 52
+        .word24 buffer
+        .byte   0
+        .half   0, 0, 0
+nofile: .half   20, 0, 52
+        .word24 nofiletext
+        .byte   0
+        .half   0, 0, 0
+bye:    .half   20, 30, 39
+        .word24 byetext
+        .byte   0
+        .half   0, 0, 2
+
+; Texts in Shift_JIS: a Japanese character is two bytes and two cells wide.
+titletext:
+        .ascii  " Velmo "
+        .byte   0x83, 0x66, 0x83, 0x82  ; デモ (demo)
+        .asciz  "      "
+hellotext:
+        .byte   0x82, 0xb1, 0x82, 0xf1, 0x82, 0xc9, 0x82, 0xbf, 0x82, 0xcd ; こんにちは
+        .asciz  " Hello"
+keytext:
+        .byte   0x83, 0x4c, 0x81, 0x5b  ; キー (key)
+        .asciz  ":"
+time:   .asciz  "00:00:00"
+nofiletext:
+        .asciz  "b: unavailable"
+byetext:
+        .asciz  " Bye! "
+; Button names by bit, 6 bytes each: Filer, Menu, El, Enter, Left, Up, Right, Down.
+names:  .asciz  "Filer"
+        .asciz  "Menu "
+        .asciz  "El   "
+        .asciz  "Enter"
+        .asciz  "Left "
+        .asciz  "Up   "
+        .asciz  "Right"
+        .asciz  "Down "
+path:   .asciz  "b:\\demo.txt"
+line:   .ascii  "Saved on b:"
+        .equ    linelength, 11
+; A rising arpeggio: note number, then level << 4 | length; 0xff 0xff ends it.
+tune:   .byte   26, 0x12, 30, 0x12, 33, 0x12, 38, 0x14, 0xff, 0xff
+        .align  4
+timer:  .word24 0
+        .byte   0
+handle: .half   0
+regs:   .space  20

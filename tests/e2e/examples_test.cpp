@@ -55,6 +55,28 @@ TEST(Examples, FilesWritesToTheRootAndReadsBack) {
     expectGolden("files_screen", run.out);
 }
 
+// The demo: its picture, the clock two seconds on, the last button by name, the line it
+// wrote to b: read back; it runs until Filer ends it.
+TEST(Examples, DemoShowsItsScreenTicksEchoesKeysAndKeepsItsFile) {
+    TempDir root;
+    const HeadlessRun run =
+        runHeadless({"--root", root.root(), "--clock", "2024-05-06 12:34:56", "--press", "10:up",
+                     "--press", "20:right", "--slices", "140", "--dump-screen", "--dump-regs",
+                     "--dump-mem", "0x9000:12", example("demo")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(TempDir::read(root.path("demo.txt")), "Saved on b:");
+    EXPECT_NE(run.out.find("009000: 53 61 76 65 64 20 6f 6e 20 62 3a 00"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("no main thread"), std::string::npos); // still running
+    expectGolden("demo_screen", run.out.substr(0, 64 * 103));
+
+    const HeadlessRun ended = runHeadless(
+        {"--root", root.root(), "--press", "5:filer", "--dump-regs", "--stats", example("demo")});
+    ASSERT_EQ(ended.status, 0) << ended.err;
+    EXPECT_NE(ended.out.find("no main thread"), std::string::npos) << ended.out;
+    EXPECT_EQ(ended.out.find("slices 38400,"), std::string::npos) << ended.out;
+}
+
 TEST(Headless, TheSameRunGivesTheSameBytes) {
     const std::vector<std::string> args = {"--press",    "3:down",        "--press",
                                            "9:enter",    "--dump-screen", "--dump-regs",

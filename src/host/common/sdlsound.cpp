@@ -44,6 +44,10 @@ int SDLSound::openDevice() {
     return 0;
 }
 
+void SDLSound::endThread() {
+    SDL_TLSCleanup();
+}
+
 uint32_t SDLSound::queuedBytes() const {
     return device != 0 ? SDL_GetQueuedAudioSize(device) : 0;
 }

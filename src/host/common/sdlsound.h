@@ -20,6 +20,9 @@ public:
     unsigned long getDropped() const { return dropped; }
     // Bytes waiting in SDL's queue.
     uint32_t queuedBytes() const;
+    // Frees what SDL keeps for the calling thread (its error text): call at the end of a
+    // thread that SDL did not make and that wrote blocks.
+    static void endThread();
 
 protected:
     int openDevice() override;

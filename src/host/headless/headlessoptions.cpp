@@ -1,7 +1,5 @@
 #include "host/headless/headlessoptions.h"
 
-#include "option/option.h"
-
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -26,12 +24,10 @@ bool parseNumber(const std::string& text, uint64_t max, uint64_t* out) {
 }
 
 // "A:B" split at its first colon.
-std::pair<std::string, std::string> splitAt(const std::string& text, char separator,
-                                            const std::string& option) {
-    const std::size_t at = text.find(separator);
+std::pair<std::string, std::string> splitAt(const std::string& text, const std::string& option) {
+    const std::size_t at = text.find(':');
     if (at == std::string::npos) {
-        throw UsageError(option + " " + text + ": expected " +
-                         (separator == ':' ? "N:VALUE" : "KEY=VALUE"));
+        throw UsageError(option + " " + text + ": expected N:VALUE");
     }
     return {text.substr(0, at), text.substr(at + 1)};
 }
@@ -123,9 +119,7 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
     CLI::App app{"velmo-headless"};
     app.set_help_flag(); // our own help text
     app.add_flag("--help,-h", wantsHelp);
-    app.add_option("--home", o.home);
-    app.add_option("--root", o.root);
-    app.add_option("--set", sets)->allow_extra_args(false);
+    o.addTo(app, sets);
     app.add_option("--slices", slices);
     app.add_option("--press", presses)->allow_extra_args(false);
     app.add_option("--key", keys)->allow_extra_args(false);
@@ -153,14 +147,9 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
     if (!slices.empty()) {
         o.slices = number(slices, UINT64_MAX / 2, "--slices");
     }
-    for (const std::string& s : sets) {
-        o.settings.push_back(splitAt(s, '=', "--set"));
-        if (o.settings.back().first.empty()) {
-            throw UsageError("--set " + s + ": the key is empty");
-        }
-    }
+    o.finishSettings(sets);
     for (const std::string& p : presses) {
-        const auto [at, name] = splitAt(p, ':', "--press");
+        const auto [at, name] = splitAt(p, "--press");
         const uint64_t slice = number(at, UINT64_MAX / 2, "--press " + p);
         // Named again for the lambda: clang 14 cannot capture a structured binding.
         const auto* button =
@@ -174,14 +163,14 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
         o.keys.push_back({slice + 1, static_cast<uint16_t>(0x4000 | button->second)});
     }
     for (const std::string& k : keys) {
-        const auto [at, code] = splitAt(k, ':', "--key");
+        const auto [at, code] = splitAt(k, "--key");
         o.keys.push_back({number(at, UINT64_MAX / 2, "--key " + k),
                           static_cast<uint16_t>(number(code, 0xFFFF, "--key " + k))});
     }
     std::stable_sort(o.keys.begin(), o.keys.end(),
                      [](const KeyEvent& a, const KeyEvent& b) { return a.slice < b.slice; });
     for (const std::string& d : dumps) {
-        const auto [address, length] = splitAt(d, ':', "--dump-mem");
+        const auto [address, length] = splitAt(d, "--dump-mem");
         o.dumpMem.push_back({static_cast<uint32_t>(number(address, 0xFFFFFF, "--dump-mem " + d)),
                              static_cast<uint32_t>(number(length, 0x1000000, "--dump-mem " + d))});
     }
@@ -189,18 +178,4 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
         o.clock = parseClock(clock);
     }
     return o;
-}
-
-void HeadlessOptions::applySettings(Option& options) const {
-    for (const auto& [key, value] : settings) {
-        switch (options.overrideValue(key.c_str(), value.c_str())) {
-        case Option::OverrideResult::Set:
-            break;
-        case Option::OverrideResult::UnknownKey:
-            throw UsageError("--set " + key + "=" + value + ": unknown setting '" + key + "'");
-        case Option::OverrideResult::BadValue:
-            throw UsageError("--set " + key + "=" + value + ": '" + value +
-                             "' is not a valid value for " + key);
-        }
-    }
 }

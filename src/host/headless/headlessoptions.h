@@ -1,19 +1,12 @@
 #pragma once
 
+#include "host/common/configoptions.h"
+
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
-
-class Option;
-
-// A mistake on the command line: the message names what was wrong; exit status 1.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The calendar time given with --clock.
 struct ClockTime {
@@ -35,14 +28,11 @@ struct MemoryDump {
     bool operator==(const MemoryDump&) const = default;
 };
 
-// velmo-headless's command line.
-struct HeadlessOptions {
+// velmo-headless's command line: the shared --home, --root and --set, and its own.
+struct HeadlessOptions : ConfigOptions {
     static constexpr uint64_t defaultSlices = 38400; // ten emulated minutes
 
     std::string file;
-    std::string home;
-    std::string root;
-    std::vector<std::pair<std::string, std::string>> settings; // --set, in order
     uint64_t slices = defaultSlices;
     std::vector<KeyEvent> keys; // --press and --key, ordered by slice, stable
     std::optional<ClockTime> clock;
@@ -57,9 +47,6 @@ struct HeadlessOptions {
     // The options of argv; UsageError for a bad one. Returns nothing when --help was asked
     // for (the help is then printed to standard output).
     static std::optional<HeadlessOptions> parse(int argc, const char* const* argv);
-    // The --set settings on options; UsageError naming an unknown key or a value that does
-    // not parse.
-    void applySettings(Option& options) const;
     // The help text.
     static std::string help();
 };

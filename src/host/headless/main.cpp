@@ -6,6 +6,7 @@
 #include "host/common/fonterror.h"
 #include "host/common/ftfontset.h"
 #include "host/common/hostlcd.h"
+#include "host/common/loaderror.h"
 #include "host/common/pngwriter.h"
 #include "host/common/unixuserfile.h"
 #include "host/common/wavsound.h"
@@ -17,7 +18,6 @@
 #include "lcd/cmlcdfunc.h"
 #include "lcd/lcdimage.h"
 #include "log/log.h"
-#include "main/throwable.h"
 #include "main/virtualframe.h"
 #include "memory/memory.h"
 #include "thread/thread.h"
@@ -108,14 +108,10 @@ void dumpMemory(const Memory& memory, const MemoryDump& d) {
 
 int run(const HeadlessOptions& options) {
     UnixUserFile user;
-    if (!user.load(options.home.empty() ? nullptr : options.home.c_str())) {
+    if (!options.configure(user)) {
         return exitUsage;
     }
     Option& settings = user.getOption();
-    options.applySettings(settings);
-    if (!options.root.empty()) {
-        settings.set_root_directory(options.root.c_str());
-    }
     // The file gets every block the players make, whatever the desktop's sound setting.
     std::unique_ptr<WavSound> wav;
     if (!options.wav.empty()) {
@@ -156,18 +152,9 @@ int run(const HeadlessOptions& options) {
         taviko.setSDSound(wav.get());
     }
 
-    try {
-        taviko.load(options.file.c_str());
-    } catch (const ExfFileInvalidException& e) {
-        std::fprintf(stderr, "exf file is invalid (%s): %s\n", options.file.c_str(),
-                     e.getReason().c_str());
-        return exitLoad;
-    } catch (const ExfFileNotFoundException& e) {
-        std::fprintf(stderr, "A exf file associated with (%s) is not found: %s\n",
-                     options.file.c_str(), e.getReason().c_str());
-        return exitLoad;
-    } catch (const AssociatedFileNotInVirtualDirectoryException&) {
-        std::fprintf(stderr, "A file (%s) is out of virtual directory.\n", options.file.c_str());
+    if (const auto error =
+            LoadError::catching([&] { taviko.load(options.file.c_str()); }, options.file)) {
+        std::fprintf(stderr, "%s\n", error->describe().c_str());
         return exitLoad;
     }
 

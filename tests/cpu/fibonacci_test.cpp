@@ -2,12 +2,12 @@
 
 namespace {
 
-class Demo : public CpuFixture {};
+class Fibonacci : public CpuFixture {};
 
-// The bundled demo runs to its final return, as the main thread would see it end.
-TEST_F(Demo, ComputesAndReturns) {
+// A small computing program runs to its final return, as the main thread would see it end.
+TEST_F(Fibonacci, ComputesAndReturns) {
     Assembler as;
-    ASSERT_TRUE(as.assembleFile(std::string(VELMO_SOURCE_DIR) + "/examples/demo.s"));
+    ASSERT_TRUE(as.assembleFile(std::string(VELMO_SOURCE_DIR) + "/tests/cpu/fibonacci.s"));
     std::memcpy(ram() + as.origin(), as.image().data(), as.image().size());
     int64_t start = 0, table = 0;
     ASSERT_TRUE(as.symbol("start", &start));

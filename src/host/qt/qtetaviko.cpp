@@ -1,0 +1,560 @@
+#include "host/qt/qtetaviko.h"
+
+#include "directory/unixdirectory.h"
+#include "host/common/eventmutex.h"
+#include "host/common/loaderror.h"
+#include "host/common/sdlsound.h"
+#include "host/common/unixfindfile.h"
+#include "host/qt/qtefiledialog.h"
+#include "host/qt/qteframe.h"
+#include "host/qt/qtelcd.h"
+#include "host/qt/recentfiles.h"
+#include "lcd/cmlcd.h"
+#include "log/log.h"
+#include "option/option.h"
+#include "other/keybuffer.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+struct HostKey {
+    int key;
+    unsigned short button;
+};
+
+// Host keys and the device buttons they stand for: Z Filer, X Menu, S El, W Enter, the
+// cursor keys the joystick.
+constexpr HostKey hostKeys[] = {
+    {Qt::Key_Z, 0x01},    {Qt::Key_X, 0x02},  {Qt::Key_S, 0x04},     {Qt::Key_W, 0x08},
+    {Qt::Key_Left, 0x10}, {Qt::Key_Up, 0x20}, {Qt::Key_Right, 0x40}, {Qt::Key_Down, 0x80},
+};
+
+constexpr unsigned short pressCode = 0x2000;
+constexpr unsigned short releaseCode = 0x4000;
+
+const HostKey* findHostKey(int key) {
+    for (const HostKey& k : hostKeys) {
+        if (k.key == key) {
+            return &k;
+        }
+    }
+    return nullptr;
+}
+
+// The idle machine and the paused one look in this often.
+constexpr auto restPoll = std::chrono::milliseconds(20);
+
+QString speedName(int percent) {
+    return percent == 0 ? QObject::tr("As fast as possible") : QStringLiteral("%1 %").arg(percent);
+}
+
+} // namespace
+
+// The palette's icons live in the library's resources, which a static library must load.
+static void loadResources() {
+    Q_INIT_RESOURCE(velmo);
+}
+
+// The GUI thread's hold on the event mutex for one request.
+class QTETaviko::GuiLock {
+public:
+    explicit GuiLock(QTETaviko& w) : w(w) { w.lockForGui(); }
+    ~GuiLock() { w.unlockForGui(); }
+    GuiLock(const GuiLock&) = delete;
+    GuiLock& operator=(const GuiLock&) = delete;
+
+private:
+    QTETaviko& w;
+};
+
+QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Option& option,
+                     MarloIni* marloIni, const FtFontSet& fonts, EventMutex& eventmutex,
+                     QSettings& settings)
+    : QMainWindow(nullptr), Taviko(frame, localDirectory, option, marloIni), qteFrame(frame),
+      eventmutex(eventmutex), settings(settings),
+      recentFiles(std::make_unique<RecentFiles>(settings)) {
+    loadResources();
+    setObjectName(QStringLiteral("Velmo"));
+    setWindowTitle(QStringLiteral("Velmo"));
+    setWindowIcon(QIcon(QStringLiteral(":/palette/enter.svg")));
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    if (getOption().get_enable_sound()) {
+        // Opened with the first block; with no audio device a warning, then silence.
+        sound = std::make_unique<SDLSound>();
+        setSDSound(sound.get());
+    }
+    buildMenus();
+    buildPalette();
+    qteLcd = new QTELcd(getCMLcd(), fonts, this);
+    setCentralWidget(qteLcd);
+    setSDLcd(qteLcd);
+    statusLabel = new QLabel(this);
+    statusBar()->addWidget(statusLabel, 1);
+    speedLabel = new QLabel(this);
+    speedLabel->setToolTip(tr("Measured speed, and the setting of Emulation > Speed"));
+    statusBar()->addPermanentWidget(speedLabel);
+    statusBar()->setSizeGripEnabled(false);
+    // The window is as large as the display and the bars need, and follows the zoom.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    statusTimer = new QTimer(this);
+    connect(statusTimer, &QTimer::timeout, this, &QTETaviko::updateStatus);
+    statusTimer->start(1000);
+    updateStatus();
+    setFocus();
+}
+
+QTETaviko::~QTETaviko() {
+    setSDSound(nullptr);
+    setSDLcd(nullptr);
+}
+
+void QTETaviko::buildMenus() {
+    fileMenu = menuBar()->addMenu(tr("&File"));
+    openAction = fileMenu->addAction(tr("&Open..."), this, &QTETaviko::openFile);
+    openAction->setShortcut(QKeySequence::Open);
+    recentMenu = fileMenu->addMenu(tr("Open &Recent"));
+    rebuildRecentMenu();
+    fileMenu->addSeparator();
+    QAction* quit = fileMenu->addAction(tr("&Quit"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // The emulation stops while the menu is open and catches up afterwards.
+    connect(fileMenu, &QMenu::aboutToShow, this, &QTETaviko::pauseEmulate);
+    connect(fileMenu, &QMenu::aboutToHide, this, &QTETaviko::resumeEmulate);
+
+    QMenu* emulation = menuBar()->addMenu(tr("&Emulation"));
+    pauseAction = emulation->addAction(tr("&Pause"));
+    pauseAction->setCheckable(true);
+    pauseAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(pauseAction, &QAction::toggled, this, &QTETaviko::setPaused);
+    QAction* reload = emulation->addAction(tr("&Reload"), this, &QTETaviko::reloadProgram);
+    reload->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    QMenu* speedMenu = emulation->addMenu(tr("&Speed"));
+    speedGroup = new QActionGroup(this);
+    int n = 1;
+    for (const int percent : speeds) {
+        QAction* a = speedMenu->addAction(speedName(percent));
+        a->setCheckable(true);
+        a->setChecked(percent == 100);
+        a->setData(percent);
+        a->setShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_0 + n++)));
+        speedGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, percent] { setSpeed(percent); });
+    }
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    QMenu* zoom = view->addMenu(tr("&Zoom"));
+    zoomGroup = new QActionGroup(this);
+    for (int e = 1; e <= CMLcd::maxExpansion; ++e) {
+        QAction* a = zoom->addAction(QStringLiteral("%1\u00d7").arg(e));
+        a->setCheckable(true);
+        a->setChecked(e == getCMLcd()->getExpansion());
+        a->setData(e);
+        a->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + e)));
+        zoomGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, e] { setZoom(e); });
+    }
+    QAction* shot = view->addAction(tr("&Screenshot..."), this, &QTETaviko::takeScreenshot);
+    shot->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+}
+
+void QTETaviko::buildPalette() {
+    struct Button {
+        const char* name;
+        void (QTETaviko::*slot)();
+    };
+    // Made in this order; shown in the tool bar's order below.
+    static const Button buttons[] = {
+        {"enter", &QTETaviko::pushPaletteEnter}, {"el", &QTETaviko::pushPaletteEl},
+        {"menu", &QTETaviko::pushPaletteMenu},   {"filer", &QTETaviko::pushPaletteFiler},
+        {"up", &QTETaviko::pushPaletteUp},       {"right", &QTETaviko::pushPaletteRight},
+        {"left", &QTETaviko::pushPaletteLeft},   {"down", &QTETaviko::pushPaletteDown},
+    };
+    static const char* const shown[] = {"enter", "menu",  "up", "down",
+                                        "left",  "right", "el", "filer"};
+    palette = new QToolBar(QStringLiteral("Palette"), this);
+    palette->setObjectName(QStringLiteral("Palette"));
+    palette->setIconSize(QSize(24, 24));
+    palette->setMovable(false);
+    palette->setFocusPolicy(Qt::NoFocus);
+    std::vector<QAction*> actions;
+    for (const Button& b : buttons) {
+        const QString name = QString::fromLatin1(b.name);
+        QAction* a = new QAction(QIcon(QStringLiteral(":/palette/%1.svg").arg(name)), name, this);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, b.slot);
+        actions.push_back(a);
+    }
+    for (const char* name : shown) {
+        for (QAction* a : actions) {
+            if (a->objectName() == QLatin1String(name)) {
+                palette->addAction(a);
+            }
+        }
+    }
+    addToolBar(Qt::BottomToolBarArea, palette);
+}
+
+void QTETaviko::rebuildRecentMenu() {
+    recentMenu->clear();
+    const QStringList files = recentFiles->list();
+    for (const QString& path : files) {
+        QAction* a = recentMenu->addAction(QFileInfo(path).fileName());
+        a->setToolTip(path);
+        a->setData(path);
+        connect(a, &QAction::triggered, this, [this, path] { openPath(path); });
+    }
+    recentMenu->addSeparator();
+    QAction* clear = recentMenu->addAction(tr("Clear"), this, [this] {
+        recentFiles->clear();
+        rebuildRecentMenu();
+    });
+    clear->setEnabled(!files.isEmpty());
+    recentMenu->setEnabled(true);
+}
+
+void QTETaviko::thread_func(QTETaviko* window) {
+    {
+        const std::lock_guard<EventMutex> hold(window->eventmutex);
+        window->main_loop();
+    }
+    if (window->sound) {
+        SDLSound::endThread(); // the sound blocks were written on this thread
+    }
+}
+
+void QTETaviko::lockForGui() {
+    if (guiDepth++ == 0) {
+        eventmutex.lock();
+    }
+}
+
+void QTETaviko::unlockForGui() {
+    if (--guiDepth == 0) {
+        eventmutex.unlock();
+    }
+}
+
+void QTETaviko::postKeys(std::initializer_list<unsigned short> codes) {
+    const GuiLock hold(*this);
+    for (const unsigned short code : codes) {
+        getKeyBuffer()->enQueueKey(code); // a full buffer refuses with its own warning
+    }
+}
+
+void QTETaviko::keyPressEvent(QKeyEvent* e) {
+    if (const HostKey* k = findHostKey(e->key())) {
+        postKeys({static_cast<unsigned short>(pressCode | k->button)});
+        e->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
+}
+
+void QTETaviko::keyReleaseEvent(QKeyEvent* e) {
+    if (const HostKey* k = findHostKey(e->key())) {
+        postKeys({static_cast<unsigned short>(releaseCode | k->button)});
+        e->accept();
+        return;
+    }
+    QMainWindow::keyReleaseEvent(e);
+}
+
+void QTETaviko::pushPaletteEnter() {
+    postKeys({0x2008, 0x4008});
+}
+void QTETaviko::pushPaletteEl() {
+    postKeys({0x2004, 0x4004});
+}
+void QTETaviko::pushPaletteMenu() {
+    postKeys({0x2002, 0x4002});
+}
+void QTETaviko::pushPaletteFiler() {
+    postKeys({0x2001, 0x4001});
+}
+void QTETaviko::pushPaletteUp() {
+    postKeys({0x2020, 0x4020});
+}
+void QTETaviko::pushPaletteDown() {
+    postKeys({0x2080, 0x4080});
+}
+void QTETaviko::pushPaletteRight() {
+    postKeys({0x2040, 0x4040});
+}
+void QTETaviko::pushPaletteLeft() {
+    postKeys({0x2010, 0x4010});
+}
+
+void QTETaviko::pauseEmulate() {
+    lockForGui();
+}
+
+void QTETaviko::resumeEmulate() {
+    unlockForGui();
+}
+
+void QTETaviko::setPaused(bool on) {
+    {
+        const GuiLock hold(*this);
+        paused = on && !closing;
+        eventFlag = 1;
+    }
+    if (pauseAction->isChecked() != paused) {
+        pauseAction->setChecked(paused);
+    }
+    updateStatus();
+}
+
+void QTETaviko::reloadProgram() {
+    const GuiLock hold(*this);
+    if (closing) {
+        return;
+    }
+    requestReload();
+    eventFlag = 1;
+}
+
+int QTETaviko::getSpeed() const {
+    return qteFrame->getSpeed();
+}
+
+void QTETaviko::setSpeed(int percent) {
+    {
+        const GuiLock hold(*this);
+        qteFrame->setSpeed(percent);
+        qteFrame->sync(); // the new pace starts now; nothing to catch up
+        eventFlag = 1;
+    }
+    for (QAction* a : speedGroup->actions()) {
+        a->setChecked(a->data().toInt() == qteFrame->getSpeed());
+    }
+    updateStatus();
+}
+
+void QTETaviko::setZoom(int expansion) {
+    {
+        const GuiLock hold(*this);
+        getCMLcd()->setExpansion(expansion);
+        qteLcd->updateWindow(); // shown at once, also when no program draws
+        eventFlag = 1;
+    }
+    for (QAction* a : zoomGroup->actions()) {
+        a->setChecked(a->data().toInt() == getCMLcd()->getExpansion());
+    }
+}
+
+bool QTETaviko::saveScreenshot(const QString& path) const {
+    return qteLcd->shownImage().convertToFormat(QImage::Format_Grayscale8).save(path, "PNG");
+}
+
+void QTETaviko::takeScreenshot() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save screenshot"),
+                                                      folder + QStringLiteral("/velmo.png"),
+                                                      tr("PNG images (*.png)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (!saveScreenshot(path)) {
+        QMessageBox::warning(this, tr("Screenshot"), tr("Cannot write %1.").arg(path));
+    }
+}
+
+void QTETaviko::openPath(const QString& path) {
+    const GuiLock hold(*this);
+    if (closing) {
+        return;
+    }
+    const QByteArray local = path.toLocal8Bit();
+    Log::getInstance()->output(0, "Load file (%s)\n", local.constData());
+    requestNewLoad(local.constData());
+    eventFlag = 1;
+}
+
+void QTETaviko::openFile() {
+    const GuiLock hold(*this); // the emulation waits while the dialog is open
+    eventFlag = 1;
+    const QStringList recent = recentFiles->list();
+    const QString folder = recent.isEmpty() ? QString() : QFileInfo(recent.first()).path();
+    QTEFileDialog dialog(this, folder);
+    if (dialog.exec() == QDialog::Accepted && !dialog.getSelectFileName().isEmpty()) {
+        openPath(dialog.getSelectFileName());
+    }
+    getFrame()->sync(); // the time in the dialog is not caught up
+}
+
+void QTETaviko::closeEvent(QCloseEvent* e) {
+    {
+        const GuiLock hold(*this);
+        eventFlag = 1;
+        closing = true;
+        paused = false;
+        requestDestroy();
+    }
+    statusTimer->stop();
+    // Load error boxes have no parent: they go with the window, so the program can end.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("Load Error")) {
+            w->close();
+        }
+    }
+    e->accept();
+}
+
+void QTETaviko::dragEnterEvent(QDragEnterEvent* e) {
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) {
+        e->acceptProposedAction();
+    }
+}
+
+void QTETaviko::dropEvent(QDropEvent* e) {
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) {
+        return;
+    }
+    openPath(urls.first().toLocalFile());
+    e->acceptProposedAction();
+}
+
+void QTETaviko::load(const char* filename) {
+    const QString path = QString::fromLocal8Bit(filename);
+    const auto error = LoadError::catching([&] { Taviko::load(filename); }, filename);
+    // Whichever thread loads, the GUI thread shows the outcome.
+    QMetaObject::invokeMethod(
+        this,
+        [this, path, error] {
+            if (error) {
+                showLoadError(QString::fromLocal8Bit(error->message.c_str()));
+                return;
+            }
+            programName = QFileInfo(path).fileName();
+            recentFiles->add(path);
+            rebuildRecentMenu();
+            updateStatus();
+        },
+        Qt::QueuedConnection);
+}
+
+void QTETaviko::showLoadError(const QString& text) {
+    lastLoadError = text;
+    programName.clear();
+    // No parent and not modal: the emulation and the window go on while it is shown.
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Load Error"), text, QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("Load Error"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &QObject::destroyed, box, &QObject::deleteLater);
+    box->show(); // sized now
+    // Over the window it is about, kept on the screen.
+    const QPoint at = frameGeometry().center() - box->rect().center();
+    box->move(std::max(at.x(), 0), std::max(at.y(), 0));
+    updateStatus();
+}
+
+std::unique_ptr<SDFindFile> QTETaviko::createSDFindFile(const char* pattern, unsigned char attrib) {
+    std::string root;
+    getLocalDirectory()->getReplacePath(root);
+    return std::make_unique<UnixFindFile>(pattern, attrib, root);
+}
+
+void QTETaviko::publishState() {
+    publishedSlices.store(getSliceCount(), std::memory_order_relaxed);
+    publishedState.store(*getState(), std::memory_order_relaxed);
+}
+
+int QTETaviko::EventProcedure() {
+    eventFlag = 0;
+    publishState();
+    eventmutex.yield(); // a waiting request goes first
+    const bool idle = *getState() == tavikostate::idle;
+    if (idle && settleFrames > 0) {
+        // The machine shows nothing while idle; a program that drew and ended would otherwise
+        // leave its last picture unshown (or half faded in).
+        --settleFrames;
+        updateFrame();
+    } else if (!idle) {
+        settleFrames = framesAfterEnd;
+    }
+    if (idle && qteFrame->getSpeed() == UnixFrame::asFastAsPossible) {
+        // The virtual clock does not sleep: rest here instead.
+        eventmutex.unlock();
+        std::this_thread::sleep_for(restPoll);
+        eventmutex.lock();
+    }
+    // Last, so that no slice starts once a pause has been asked for.
+    if (paused) {
+        while (paused) {
+            eventmutex.unlock();
+            std::this_thread::sleep_for(restPoll);
+            eventmutex.lock();
+        }
+        getFrame()->sync(); // a pause is not caught up
+    }
+    return eventFlag;
+}
+
+void QTETaviko::updateStatus() {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const uint64_t slices = publishedSlices.load(std::memory_order_relaxed);
+    if (lastStatusMs != 0 && now > lastStatusMs && slices >= lastSlices) {
+        measuredSpeed =
+            static_cast<double>(slices - lastSlices) / 64.0 * 1000.0 / (now - lastStatusMs);
+    }
+    lastSlices = slices;
+    lastStatusMs = now;
+    speedLabel->setText(speedText());
+    const int room = std::max(40, width() - speedLabel->sizeHint().width() - 16);
+    statusLabel->setText(
+        statusLabel->fontMetrics().elidedText(statusText(), Qt::ElideMiddle, room));
+    statusLabel->setToolTip(statusText());
+}
+
+QString QTETaviko::statusText() const {
+    const int state = publishedState.load(std::memory_order_relaxed);
+    QString text;
+    if (paused) {
+        text = tr("Paused");
+    } else if (state == tavikostate::idle) {
+        text = tr("Idle");
+    } else {
+        text = tr("Running");
+    }
+    if (!programName.isEmpty()) {
+        text += QStringLiteral(": ") + programName;
+    }
+    return text;
+}
+
+QString QTETaviko::speedText() const {
+    const int state = publishedState.load(std::memory_order_relaxed);
+    const QString setting = speedName(qteFrame->getSpeed());
+    if (state == tavikostate::idle || paused) {
+        return setting;
+    }
+    // What the emulation reaches, and what it was asked for.
+    return tr("%1 % of %2").arg(measuredSpeed * 100.0, 0, 'f', 0).arg(setting);
+}

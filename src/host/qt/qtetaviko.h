@@ -1,0 +1,140 @@
+#pragma once
+
+#include "main/taviko.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class EventMutex;
+class FtFontSet;
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QSettings;
+class QTEFrame;
+class QTELcd;
+class QTimer;
+class QToolBar;
+class RecentFiles;
+class SDLSound;
+
+// The main window, which is also the machine. Host keys and the "Palette" tool bar post
+// device key codes; the menus open programs (pausing the emulation meanwhile), pause,
+// reload, change the speed and the zoom and take screenshots. Every request to the machine
+// is made holding the event mutex, which the emulation thread gives up only in its poll and
+// while it sleeps.
+class QTETaviko : public QMainWindow, public Taviko {
+    Q_OBJECT
+public:
+    // The speeds of Emulation > Speed, in percent; 0 is as fast as possible.
+    static constexpr int speeds[] = {50, 100, 200, 400, 0};
+
+    // frame, localDirectory, marloIni, fonts, eventmutex and settings stay with the caller
+    // and must outlive the window. With Common.Misc.Sound on, the window owns an SDL2 sound
+    // device.
+    QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Option& option,
+              MarloIni* marloIni, const FtFontSet& fonts, EventMutex& eventmutex,
+              QSettings& settings);
+    ~QTETaviko() override;
+
+    // The emulation thread's function: takes the event mutex and runs the machine's loop
+    // until a shutdown request has been carried out.
+    static void thread_func(QTETaviko* window);
+
+    // Loads filename; a load error becomes a message box, shown by the GUI thread.
+    void load(const char* filename) override;
+    std::unique_ptr<SDFindFile> createSDFindFile(const char* pattern,
+                                                 unsigned char attrib) override;
+
+    // GUI thread.
+    QTELcd* getLcd() const { return qteLcd; }
+    RecentFiles& getRecentFiles() const { return *recentFiles; }
+    bool isPaused() const { return paused; }
+    int getSpeed() const;
+    // Asks for the program at path to be loaded (as File > Open does once a file is chosen).
+    void openPath(const QString& path);
+    // Writes the display as shown to a PNG file; false when it cannot be written.
+    bool saveScreenshot(const QString& path) const;
+    // The status bar's texts: the state and the program; the speed.
+    QString statusText() const;
+    QString speedText() const;
+    // The text of the last load error box (empty when none was shown).
+    const QString& getLastLoadError() const { return lastLoadError; }
+
+public Q_SLOTS:
+    void openFile();
+    void pushPaletteEnter();
+    void pushPaletteMenu();
+    void pushPaletteEl();
+    void pushPaletteFiler();
+    void pushPaletteUp();
+    void pushPaletteDown();
+    void pushPaletteLeft();
+    void pushPaletteRight();
+    void pauseEmulate();
+    void resumeEmulate();
+    void setPaused(bool on);
+    void reloadProgram();
+    void setSpeed(int percent);
+    void setZoom(int expansion);
+    void takeScreenshot();
+    void updateStatus();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    int EventProcedure() override;
+
+private:
+    // The GUI thread's hold on the event mutex; nested holds (a request while the File menu
+    // pauses the emulation) take it once.
+    class GuiLock;
+    void lockForGui();
+    void unlockForGui();
+    // Posts codes to the key buffer, in order, under the event mutex.
+    void postKeys(std::initializer_list<unsigned short> codes);
+    void showLoadError(const QString& text);
+    void buildMenus();
+    void buildPalette();
+    void rebuildRecentMenu();
+    void publishState();
+
+    QTEFrame* qteFrame;
+    EventMutex& eventmutex;
+    QSettings& settings;
+    std::unique_ptr<RecentFiles> recentFiles;
+    std::unique_ptr<SDLSound> sound;
+    QTELcd* qteLcd = nullptr; // child widget
+    QMenu* fileMenu = nullptr;
+    QMenu* recentMenu = nullptr;
+    QAction* openAction = nullptr;
+    QAction* pauseAction = nullptr;
+    QActionGroup* speedGroup = nullptr;
+    QActionGroup* zoomGroup = nullptr;
+    QToolBar* palette = nullptr;
+    QLabel* statusLabel = nullptr;
+    QLabel* speedLabel = nullptr;
+    QTimer* statusTimer = nullptr;
+    // Display updates still made once a program has ended, until the after-image settles.
+    static constexpr int framesAfterEnd = 32;
+    int settleFrames = 0; // emulation thread
+    int guiDepth = 0;     // GUI thread only
+    int eventFlag = 0;    // under the event mutex
+    bool paused = false;  // under the event mutex
+    bool closing = false; // GUI thread
+    QString programName;  // GUI thread
+    QString lastLoadError;
+    // Published by the emulation thread at every poll, for the status bar.
+    std::atomic<uint64_t> publishedSlices{0};
+    std::atomic<int> publishedState{tavikostate::idle};
+    uint64_t lastSlices = 0;
+    qint64 lastStatusMs = 0;
+    double measuredSpeed = 0;
+};

@@ -1,0 +1,340 @@
+#include "desktopfixture.h"
+
+#include "host/qt/qtefiledialog.h"
+#include "host/qt/qtelcd.h"
+#include "host/qt/recentfiles.h"
+#include "lcd/cmlcd.h"
+#include "log/log.h"
+#include "log/logoutput.h"
+#include "main/tavikostate.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// What the log says, kept for a test.
+class CapturedLog : public LogOutput {
+public:
+    explicit CapturedLog(std::string& text) : text(text) {}
+    void output(const char* line) override { text += line; }
+
+private:
+    std::string& text;
+};
+
+class Emulation : public DesktopFixture {
+public:
+    // The menu-bar action whose menu has the title (without '&').
+    QMenu* menu(const QString& title) {
+        for (QAction* a : window->menuBar()->actions()) {
+            if (a->menu() != nullptr && a->text().remove('&') == title) {
+                return a->menu();
+            }
+        }
+        return nullptr;
+    }
+    // The action with the shortcut, anywhere in the window.
+    QAction* shortcut(const QKeySequence& keys) {
+        for (QAction* a : window->findChildren<QAction*>()) {
+            if (a->shortcut() == keys) {
+                return a;
+            }
+        }
+        return nullptr;
+    }
+    // Runs path, started from the GUI as a drop or File > Open would, until it runs.
+    void runProgram(const std::string& path) {
+        window->openPath(QString::fromStdString(path));
+        ASSERT_TRUE(waitUntil([&] { return state() == tavikostate::running; }));
+    }
+};
+
+TEST_F(Emulation, ClosingWithNoProgramEndsTheLoopAtOnce) {
+    make();
+    start();
+    ASSERT_TRUE(waitUntil([&] { return state() == tavikostate::idle; }));
+    window->close();
+    emulation.join();
+    EXPECT_EQ(state(), tavikostate::destroyRequested);
+    EXPECT_EQ(slices(), 0u); // no slice ran
+}
+
+// A program that never ends gets the grace period of 192 ticks, then the loop ends anyway.
+// The virtual clock makes the three emulated seconds pass at once.
+TEST_F(Emulation, ClosingWithARunningProgramWaitsOutTheGracePeriod) {
+    make();
+    start();
+    window->setSpeed(0);
+    runProgram(program("spin.exf", spinner));
+    // With the emulation held, the count and the request are one step.
+    window->pauseEmulate();
+    const uint64_t before = window->getSliceCount();
+    window->close();
+    window->resumeEmulate();
+    emulation.join();
+    const uint64_t ran = slices() - before;
+    EXPECT_GE(ran, static_cast<uint64_t>(Taviko::requestGraceTicks));
+    EXPECT_LE(ran, static_cast<uint64_t>(Taviko::requestGraceTicks) + 1);
+}
+
+TEST_F(Emulation, TheFileMenuHoldsTheEmulationStillAndItCatchesUpAfterwards) {
+    make();
+    start();
+    runProgram(program("spin.exf", spinner));
+    QMenu* file = menu(QStringLiteral("File"));
+    ASSERT_NE(file, nullptr);
+    const auto opened = std::chrono::steady_clock::now();
+    Q_EMIT file->aboutToShow();                      // as the menu opens
+    const uint64_t frozen = window->getSliceCount(); // the GUI holds the machine now
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(window->getSliceCount(), frozen);
+    // Reading under the GUI's own hold does not lock it twice.
+    window->pushPaletteEnter();
+    Q_EMIT file->aboutToHide();
+    // The clock was not re-synchronised: the slices of the paused time are made up for.
+    const uint64_t missed =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - opened)
+                                  .count()) *
+        64 / 1000;
+    EXPECT_TRUE(waitUntil([&] { return slices() >= frozen + missed; }));
+}
+
+TEST_F(Emulation, PauseStopsTheSlicesAndResumeGoesOnWithoutCatchingUp) {
+    make();
+    start();
+    runProgram(program("spin.exf", spinner));
+    QAction* pause = shortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    ASSERT_NE(pause, nullptr);
+    pause->trigger();
+    EXPECT_TRUE(window->isPaused());
+    EXPECT_TRUE(window->statusText().startsWith(QStringLiteral("Paused")));
+    // The pause was set between two slices: the emulation starts none after it.
+    const uint64_t seen = slices();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(slices(), seen);
+    pause->trigger();
+    EXPECT_FALSE(window->isPaused());
+    EXPECT_TRUE(waitUntil([&] { return slices() > seen + 8; }));
+}
+
+TEST_F(Emulation, OpenLoadsTheFileChosenInTheDialog) {
+    make();
+    start();
+    const std::string path = program("chosen.exf", counter);
+    QAction* open = shortcut(QKeySequence::Open);
+    ASSERT_NE(open, nullptr);
+    bool served = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QTEFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        // The emulation waits while the dialog is open (once it wakes from its sleep).
+        for (int i = 0; i < 2000 && mutex.waiting() == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(mutex.waiting(), 1);
+        dialog->selectFile(QString::fromStdString(path));
+        dialog->accept();
+        served = true;
+    });
+    std::string logged;
+    Log::getInstance()->setLogOutput(std::make_unique<CapturedLog>(logged));
+    Log::getInstance()->setLogLevel(0);
+    open->trigger();
+    Log::getInstance()->setLogOutput(nullptr);
+    EXPECT_TRUE(served);
+    EXPECT_NE(logged.find("Load file (" + path + ")\n"), std::string::npos) << logged;
+    EXPECT_TRUE(waitUntil([&] { return byteAt(0x9000) == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return !window->getRecentFiles().list().isEmpty(); }));
+    EXPECT_EQ(window->getRecentFiles().list().first(), QString::fromStdString(path));
+}
+
+TEST_F(Emulation, ADialogClosedWithoutAFileRequestsNothing) {
+    make();
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QTEFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->reject();
+    });
+    window->openFile();
+    EXPECT_EQ(state(), tavikostate::idle);
+}
+
+TEST_F(Emulation, ReloadStartsTheProgramAgainOverItsMemory) {
+    make();
+    start();
+    runProgram(program("count.exf", counter));
+    ASSERT_TRUE(waitUntil([&] { return byteAt(0x9000) == 1; }));
+    window->setSpeed(0); // the running program's grace period passes at once
+    QAction* reload = shortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    ASSERT_NE(reload, nullptr);
+    reload->trigger();
+    EXPECT_TRUE(waitUntil([&] { return byteAt(0x9000) == 2; }));
+    EXPECT_EQ(state(), tavikostate::running);
+}
+
+TEST_F(Emulation, SpeedEntriesSetThePaceOfTheClock) {
+    make();
+    const struct {
+        Qt::Key key;
+        int percent;
+    } speeds[] = {
+        {Qt::Key_1, 50}, {Qt::Key_2, 100}, {Qt::Key_3, 200}, {Qt::Key_4, 400}, {Qt::Key_5, 0}};
+    for (const auto& s : speeds) {
+        QAction* a = shortcut(QKeySequence(Qt::ALT | s.key));
+        ASSERT_NE(a, nullptr) << s.percent;
+        a->trigger();
+        EXPECT_EQ(window->getSpeed(), s.percent);
+        EXPECT_EQ(frame->getSpeed(), s.percent);
+        EXPECT_TRUE(a->isChecked());
+    }
+    // As fast as possible: many emulated seconds go by; the status bar says so.
+    start();
+    runProgram(program("spin.exf", spinner));
+    EXPECT_TRUE(waitUntil([&] { return slices() > 64 * 30; }));
+    EXPECT_TRUE(window->speedText().contains(QStringLiteral("As fast as possible")));
+}
+
+TEST_F(Emulation, ZoomChangesTheExpansionAndTheWindowLive) {
+    make();
+    const QSize before = window->size();
+    for (int e = 1; e <= 8; ++e) {
+        QAction* a = shortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + e)));
+        ASSERT_NE(a, nullptr) << e;
+        a->trigger();
+        EXPECT_EQ(held([&] { return window->getCMLcd()->getExpansion(); }), e);
+        QApplication::processEvents();
+        EXPECT_EQ(window->getLcd()->imageSize(), QSize(102 * e, 64 * e));
+        EXPECT_GE(window->getLcd()->width(), 102 * e);
+        EXPECT_GE(window->getLcd()->height(), 64 * e);
+        EXPECT_TRUE(a->isChecked());
+    }
+    EXPECT_GT(window->size().height(), before.height());
+}
+
+TEST_F(Emulation, AScreenshotIsTheDisplayAsShown) {
+    make({{"Common.LCD.AfterImage", "false"}});
+    start();
+    window->openPath(
+        QString::fromStdString(std::string(VELMO_BINARY_DIR) + "/examples/drawing.exf"));
+    // drawing draws and ends; the last frame of its picture is on show.
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage shown = window->getLcd()->shownImage();
+        return !shown.isNull() && shown.pixelColor(0, 0).lightness() < 128;
+    }));
+    const std::string path = root.path("shot.png");
+    ASSERT_TRUE(window->saveScreenshot(QString::fromStdString(path)));
+    const QImage saved(QString::fromStdString(path));
+    ASSERT_FALSE(saved.isNull());
+    const QImage shown = window->getLcd()->shownImage();
+    EXPECT_EQ(saved.size(), QSize(204, 128));
+    EXPECT_EQ(saved.format(), QImage::Format_Grayscale8); // a grey picture, as the display is
+    EXPECT_EQ(saved, shown.convertToFormat(QImage::Format_Grayscale8));
+    EXPECT_FALSE(window->saveScreenshot(QStringLiteral("/nonexistent/dir/shot.png")));
+}
+
+TEST_F(Emulation, AFileDroppedOnTheWindowIsLoaded) {
+    make();
+    start();
+    const std::string path = program("dropped.exf", counter);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    EXPECT_TRUE(waitUntil([&] { return byteAt(0x9000) == 1; }));
+
+    QMimeData text;
+    text.setText(QStringLiteral("not a file"));
+    QDragEnterEvent other(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    other.setAccepted(false);
+    QApplication::sendEvent(window.get(), &other);
+    EXPECT_FALSE(other.isAccepted());
+}
+
+TEST_F(Emulation, ALoadErrorIsAMessageBoxWithTheLoadersText) {
+    make();
+    start();
+    const struct {
+        std::string file;
+        std::string says;
+    } cases[] = {
+        {"/nonexistent/prog.exf",
+         "A exf file associated with (/nonexistent/prog.exf) is not found"},
+        {root.write("short.exf", "abc"), "exf file is invalid (" + root.path("short.exf") + ")"},
+        {root.write("data.xyz", "x"),
+         "A exf file associated with (" + root.path("data.xyz") + ") is not found"},
+    };
+    for (const auto& c : cases) {
+        window->openPath(QString::fromStdString(c.file));
+        ASSERT_TRUE(waitUntil([&] {
+            return window->getLastLoadError() == QString::fromStdString(c.says);
+        })) << c.file;
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("Load Error") && w->isVisible()) {
+                box = qobject_cast<QMessageBox*>(w);
+            }
+        }
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Load Error"));
+        EXPECT_EQ(box->text(), QString::fromStdString(c.says));
+        box->close();
+        EXPECT_EQ(state(), tavikostate::idle);
+    }
+}
+
+TEST_F(Emulation, WithSoundOnTheWindowAttachesAnAudioDevice) {
+    make({{"Common.Misc.Sound", "true"}});
+    EXPECT_NE(window->getSDSound(), nullptr);
+}
+
+// With no audio device on the host the sound device warns once and the emulation goes on.
+TEST_F(Emulation, WithNoAudioDeviceAWarningAndSilence) {
+    make({{"Common.Misc.Sound", "true"}});
+    const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "no-such-driver");
+    std::string logged;
+    Log::getInstance()->setLogOutput(std::make_unique<CapturedLog>(logged));
+    Log::getInstance()->setLogLevel(1);
+    start();
+    window->setSpeed(0);
+    runProgram(std::string(VELMO_BINARY_DIR) + "/examples/tune.exf");
+    const uint64_t from = slices();
+    EXPECT_TRUE(waitUntil([&] { return slices() > from + 200; })); // the tune plays on
+    stop();
+    Log::getInstance()->setLogOutput(nullptr);
+    qputenv("SDL_AUDIODRIVER", driver);
+    EXPECT_NE(logged.find("Warning. No sound device"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("Warning. No sound device"), logged.rfind("Warning. No sound device"));
+}
+
+TEST_F(Emulation, WithSoundOffThereIsNone) {
+    make();
+    EXPECT_EQ(window->getSDSound(), nullptr);
+}
+
+// A key press reaches the running program: the GUI's request goes first at the next poll.
+TEST_F(Emulation, AKeyPressReachesTheRunningProgram) {
+    make();
+    start();
+    runProgram(std::string(VELMO_BINARY_DIR) + "/examples/keys.exf");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &release);
+    // keys logs each code at 0x9000 and counts them at 0x8ffe.
+    EXPECT_TRUE(waitUntil([&] { return byteAt(0x8ffe) == 2; }));
+    EXPECT_EQ(byteAt(0x9000), 0x10u);
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+// The velmo program as a user starts it.
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string out, err;
+};
+
+ProgramRun velmo(const std::string& env, const std::string& args) {
+    TempDir scratch;
+    // Qt warns on standard error without a runtime folder: give it the scratch one.
+    const std::string cmd = env + " XDG_RUNTIME_DIR=" + scratch.root() +
+                            " QT_QPA_PLATFORM=offscreen " + VELMO_BINARY_DIR + "/velmo " + args +
+                            " >" + scratch.path("out") + " 2>" + scratch.path("err") +
+                            " </dev/null";
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, TempDir::read(scratch.path("out")),
+            TempDir::read(scratch.path("err"))};
+}
+
+TEST(Program, WithoutHomeItSaysSoAndEndsWithStatusOne) {
+    const ProgramRun run = velmo("env -u HOME", "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error!! environment value HOME is not defined.\n");
+}
+
+TEST(Program, HelpVersionAndUsageErrors) {
+    const ProgramRun help = velmo("", "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--root DIR"), std::string::npos);
+    const ProgramRun version = velmo("", "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("velmo ", 0), 0u);
+    const ProgramRun bad = velmo("", "--set Common.Speed.Warp=9");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("Common.Speed.Warp"), std::string::npos);
+}
+
+} // namespace
