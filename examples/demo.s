@@ -7,22 +7,21 @@
 ;   row 3   キー (key): the name of the last button; Z (Filer) ends the demo
 ;   row 4   a line written to b:\demo.txt and read back from it
 ;
+; Menu opens the second screen: a menu of the native library (a question in a dialog, or
+; back); the picture comes back after it.
+;
 ; A short tune plays at the start, alongside the program. Services: LCD (group 22), BIOS
 ; (timers, clock, buttons, buzzer) and the RAVuz file services (group 20), all through the
 ; ROM entry 0x80200 with a2 as the jump register.
 
         .org    0x8000
         .equ    buffer, 0x9000          ; the text read back from the file
+; The native library is reached through its slots in the tavsys table.
+        .equ    SYS_MENU, 0x154 + 4 * 0x0F
+        .equ    SYS_DIALOG, 0x154 + 4 * 0x05
 
-start:  mov     picture,a1              ; the fixed picture: a list of LCD parameter blocks
-draw:   movx    (0,a1),d1
-        cmp     0,d1
-        beq     drawn
-        mov     d1,a0
-        jsr     lcd
-        add     4,a1
-        bra     draw
-drawn:  jsr     files
+start:  jsr     show
+        jsr     files
         jsr     tick                    ; the time at once, then every second
         mov     0,d1                    ; bi_tmset: rate 0 (1 Hz), every tick
         mov     tick,a1
@@ -44,6 +43,8 @@ keys:   mov     0x117,d0                ; bi_getbtn: d1 = the button's bit
         and     0xff,d1
         cmp     0x01,d1
         beq     finish
+        cmp     0x02,d1
+        beq     second
         mov     names,a0                ; the name of the lowest bit set
 find:   cmp     0,d1
         beq     keys
@@ -59,6 +60,44 @@ found:  mov     a0,d0
         jsr     lcd
         bra     keys
 
+; The fixed picture: a list of LCD parameter blocks.
+show:   mov     picture,a1
+draw:   movx    (0,a1),d1
+        cmp     0,d1
+        beq     shown
+        mov     d1,a0
+        jsr     lcd
+        add     4,a1
+        bra     draw
+shown:  rts
+
+; The second screen: the library's menu, the clock kept off it and the blinking region ended
+; (the picture makes a new one).
+second: mov     1,d0
+        movb    d0,(covered)
+        mov     blend,a0
+        jsr     lcd
+        mov     menutitle,a0
+        mov     menuitems,d1
+        mov     2,d0
+        mov     (SYS_MENU),a1
+        jsr     (a1)
+        mov     0,d0
+        movb    d0,(covered)
+        jsr     show
+        mov     (result),a0
+        jsr     lcd
+        jsr     tick
+        bra     keys
+
+; The menu's item functions; the menu closes after either.
+ask:    mov     question1,a0
+        mov     question2,d1
+        mov     0,d0                    ; the left button first
+        mov     (SYS_DIALOG),a1
+        jsr     (a1)
+back:   rts
+
 finish: mov     (timer),a0
         mov     0x21c,d0                ; bi_tmdel: the clock stops
         jsr     bios
@@ -66,8 +105,12 @@ finish: mov     (timer),a0
         jsr     lcd
         rts
 
-; The timer's function, on a timer thread: "HH:MM:SS" from bi_tmread's BCD digits.
-tick:   mov     0x11a,d0                ; bi_tmread: d2 hour, d3 minute, a1 second
+; The timer's function, on a timer thread: "HH:MM:SS" from bi_tmread's BCD digits; nothing
+; while the second screen covers the picture.
+tick:   movbu   (covered),d0
+        cmp     0,d0
+        bne     back
+        mov     0x11a,d0                ; bi_tmread: d2 hour, d3 minute, a1 second
         jsr     bios
         mov     a1,d1
         mov     time+7,a0
@@ -132,9 +175,10 @@ files:  mov     0,d0
         mov     0x3e00,d0
         jsr     dosfile
         mov     readback,a0
-        jsr     lcd
-        rts
+        bra     result_shown
 failed: mov     nofile,a0
+result_shown:
+        mov     a0,(result)             ; shown again after the second screen
         jsr     lcd
         rts
 
@@ -211,6 +255,7 @@ dotted: .half   24, 54, 48, 99, 28, 0               ; gv_line, dotted pattern
         .byte   0xaa, 0
 blink:  .half   13, 53, 27, 100, 49                 ; a region that blinks by reversal
         .byte   0x50, 0
+blend:  .half   16, 0                               ; blend: region 0 (the only one) ends
 clock:  .half   20, 0, 26
         .word24 time
         .byte   0
@@ -264,6 +309,28 @@ names:  .asciz  "Filer"
         .asciz  "Up   "
         .asciz  "Right"
         .asciz  "Down "
+; The second screen's menu: item records of function, text, submenu mark and disabled.
+menuitems:
+        .word24 ask
+        .byte   0
+        .word24 asktext
+        .byte   0
+        .half   0, 0
+        .word24 back
+        .byte   0
+        .word24 backtext
+        .byte   0
+        .half   0, 0
+menutitle:
+        .asciz  "Velmo"
+asktext:
+        .asciz  "Ask a question"
+backtext:
+        .asciz  "Back"
+question1:
+        .asciz  "Do you like"
+question2:
+        .asciz  "the Taviko?"
 path:   .asciz  "b:\\demo.txt"
 line:   .ascii  "Saved on b:"
         .equ    linelength, 11
@@ -273,4 +340,8 @@ tune:   .byte   26, 0x12, 30, 0x12, 33, 0x12, 38, 0x14, 0xff, 0xff
 timer:  .word24 0
         .byte   0
 handle: .half   0
+result: .word24 readback                ; the block that shows the file's line
+        .byte   0
+covered:
+        .byte   0
 regs:   .space  20

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +76,35 @@ TEST(Examples, DemoShowsItsScreenTicksEchoesKeysAndKeepsItsFile) {
     ASSERT_EQ(ended.status, 0) << ended.err;
     EXPECT_NE(ended.out.find("no main thread"), std::string::npos) << ended.out;
     EXPECT_EQ(ended.out.find("slices 38400,"), std::string::npos) << ended.out;
+}
+
+// The demo's second screen: Menu opens the library's menu over the picture (the clock keeps
+// off it), its first item asks a question in a dialog, and the picture comes back after it.
+TEST(Examples, DemoMenuOpensTheSecondScreen) {
+    TempDir root;
+    const std::vector<std::string> base = {"--root",  root.root(), "--clock", "2024-05-06 12:34:56",
+                                           "--press", "10:menu"};
+    auto screenAt = [&](std::vector<std::string> more, const char* slices) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), more.begin(), more.end());
+        for (const char* a : {"--slices", slices, "--dump-screen"}) {
+            args.emplace_back(a);
+        }
+        args.push_back(example("demo"));
+        const HeadlessRun run = runHeadless(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out.substr(0, 64 * 103);
+    };
+    expectGolden("demo_menu", screenAt({}, "200")); // the clock would have ticked three times
+    expectGolden("demo_dialog", screenAt({"--press", "40:enter"}, "70"));
+    const std::string back = screenAt({"--press", "40:enter", "--press", "70:enter"}, "100");
+    const std::string menuBack = screenAt({"--press", "40:down", "--press", "60:enter"}, "100");
+    EXPECT_EQ(back, menuBack) << "either way the picture comes back";
+    expectGolden("demo_back", back);
+    const HeadlessRun ended =
+        runHeadless({"--root", root.root(), "--press", "10:menu", "--press", "40:down", "--press",
+                     "60:enter", "--press", "80:filer", "--dump-regs", example("demo")});
+    EXPECT_NE(ended.out.find("no main thread"), std::string::npos) << ended.out;
 }
 
 TEST(Headless, TheSameRunGivesTheSameBytes) {
