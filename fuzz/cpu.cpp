@@ -12,6 +12,7 @@
 #include "memory/port.h"
 #include "support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -73,6 +74,46 @@ private:
     uint32_t start;
 };
 
+// The machine's ports, with the display behind them made at the first access: a display costs
+// more to make than most runs.
+class LazyPort : public MemoryOverlay {
+public:
+    explicit LazyPort(FakeMachine& machine)
+        : MemoryOverlay(LcdPort::ctrlPortBegin, LcdPort::portEnd), machine(machine) {}
+
+    bool read8(unsigned long a, unsigned char* out) override { return port().read8(a, out); }
+    bool read16(unsigned long a, unsigned short* out) override { return port().read16(a, out); }
+    bool read24(unsigned long a, unsigned long* out) override { return port().read24(a, out); }
+    bool write8(unsigned long a, unsigned char v) override { return port().write8(a, v); }
+    bool write16(unsigned long a, unsigned short v) override { return port().write16(a, v); }
+    bool write24(unsigned long a, unsigned long v) override { return port().write24(a, v); }
+
+    // Where the LCD controller's addressing was left: nowhere when no port was touched.
+    std::string where() const {
+        if (!real) {
+            return "untouched";
+        }
+        const LcdPort& p = *real->getLcdPort();
+        return std::to_string(p.getColumn()) + "," + std::to_string(p.getRow());
+    }
+
+private:
+    Port& port() {
+        if (!real) {
+            machine.sdlcd = &host;
+            lcd = std::make_unique<CMLcd>(&machine);
+            machine.cmlcd = lcd.get();
+            real = std::make_unique<Port>(lcd.get(), nullptr);
+        }
+        return *real;
+    }
+
+    FakeMachine& machine;
+    FakeLcd host;
+    std::unique_ptr<CMLcd> lcd;
+    std::unique_ptr<Port> real;
+};
+
 // The pcs an observer was shown.
 class Trail : public CpuObserver {
 public:
@@ -81,11 +122,12 @@ public:
 };
 
 // One machine's worth of what the CPU touches: device RAM, the LCD behind the ports, the timer.
+// Its device state is kept between inputs (a fresh 1 MB of RAM for each would cost more than
+// the run); everything else is made anew, and the RAM cleared.
 struct World {
-    FakeLcd host;
     FakeMachine machine;
-    std::unique_ptr<CMLcd> lcd;
     std::unique_ptr<MemoryForCpu> memory;
+    LazyPort* port = nullptr;
     CpuTimer timer;
     std::unique_ptr<Cpu> cpu;
     ScriptedService* service = nullptr;
@@ -97,18 +139,22 @@ struct World {
         uint64_t count;
         std::string fault;
         bool halfTick;
-        int lcdColumn, lcdRow;
+        std::string lcdPort;
     };
 
-    World(const Input& in, bool stepping, Outcome& out) {
+    void run(const Input& in, bool stepping, Outcome& out) {
+        cpu.reset();
+        memory.reset();
+        std::memset(machine.ram().data(), 0, Memory::size);
         machine.options().set_anti_alias(false);
-        machine.sdlcd = &host;
-        lcd = std::make_unique<CMLcd>(&machine);
-        machine.cmlcd = lcd.get();
+        machine.options().set_after_image(false);
+        trail.pcs.clear();
+        timer = CpuTimer{};
         const uint8_t mode = in.at(registerBytes + 2);
-        memory = std::make_unique<MemoryForCpu>(machine.ram(),
-                                                std::make_unique<Port>(lcd.get(), nullptr),
-                                                nullptr, nullptr, (mode & 0x20) != 0);
+        auto lazy = std::make_unique<LazyPort>(machine);
+        port = lazy.get();
+        memory = std::make_unique<MemoryForCpu>(machine.ram(), std::move(lazy), nullptr, nullptr,
+                                                (mode & 0x20) != 0);
         timer.setEnabled((mode & 0x10) != 0);
 
         const std::size_t length = std::min(in.size - std::min(in.size, headerSize), maxProgram);
@@ -182,9 +228,7 @@ struct World {
         out.cycles = cpu->cycles;
         out.count = cpu->getInstructionCount();
         out.halfTick = timer.getHalfTick();
-        const Port* port = static_cast<const Port*>(memory->getPort());
-        out.lcdColumn = port->getLcdPort()->getColumn();
-        out.lcdRow = port->getLcdPort()->getRow();
+        out.lcdPort = port->where();
     }
 };
 
@@ -198,9 +242,12 @@ std::string text(const Register& r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Input in{data, size};
+    static World worlds[2];
+    World& ran = worlds[0];
+    World& stepped = worlds[1];
     World::Outcome o[2];
-    const World ran(in, false, o[0]);
-    const World stepped(in, true, o[1]);
+    ran.run(in, false, o[0]);
+    stepped.run(in, true, o[1]);
     const auto differ = [&](const std::string& what, const std::string& a, const std::string& b) {
         if (a != b) {
             fuzz::fail(what + ": run() " + a + ", stepping " + b);
@@ -211,8 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     differ("budget", std::to_string(o[0].cycles), std::to_string(o[1].cycles));
     differ("count", std::to_string(o[0].count), std::to_string(o[1].count));
     differ("timer", std::to_string(o[0].halfTick), std::to_string(o[1].halfTick));
-    differ("lcd port", std::to_string(o[0].lcdColumn) + "," + std::to_string(o[0].lcdRow),
-           std::to_string(o[1].lcdColumn) + "," + std::to_string(o[1].lcdRow));
+    differ("lcd port", o[0].lcdPort, o[1].lcdPort);
     const auto& a = ran.service->seen;
     const auto& b = stepped.service->seen;
     differ("service calls", std::to_string(a.size()), std::to_string(b.size()));
@@ -224,8 +270,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    std::to_string(b[i].cycles));
     }
     if (ran.trail.pcs != stepped.trail.pcs) {
-        fuzz::fail("the observer saw " + std::to_string(ran.trail.pcs.size()) + " pcs under run(), " +
-                   std::to_string(stepped.trail.pcs.size()) + " stepping");
+        fuzz::fail("the observer saw " + std::to_string(ran.trail.pcs.size()) +
+                   " pcs under run(), " + std::to_string(stepped.trail.pcs.size()) + " stepping");
     }
     const unsigned char* ra = ran.machine.device->getMemory().data();
     const unsigned char* rb = stepped.machine.device->getMemory().data();

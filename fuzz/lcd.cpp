@@ -13,6 +13,7 @@
 #include "memory/memory.h"
 #include "support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,9 +21,9 @@
 namespace {
 
 // The numbers served, and one that is not.
-constexpr int numbers[] = {0,  2,  7,  8,  9,  10, 11, 13, 14, 15, 16, 17, 20, 21,
-                           22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 60, 61, 62, 63,
-                           65, 66, 67, 68, 69, 70, 71, 73, 74, 161, 1};
+constexpr int numbers[] = {0,  2,  7,  8,  9,  10, 11, 13, 14, 15, 16, 17,  20,
+                           21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 60,  61,
+                           62, 63, 65, 66, 67, 68, 69, 70, 71, 73, 74, 161, 1};
 constexpr unsigned long blockAddress = 0x50000;
 constexpr unsigned long dataAddress = 0x60000;
 constexpr std::size_t maxData = 2048;
@@ -34,8 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) {
         return 0;
     }
+    // The device state is kept between inputs (a fresh 1 MB of RAM each time would cost more
+    // than the calls); its RAM is cleared and its settings set, the rest is made anew.
+    static FakeMachine machine;
+    std::memset(machine.ram().data(), 0, Memory::size);
     FakeLcd host;
-    FakeMachine machine;
     const uint8_t settings = data[0];
     machine.options().set_anti_alias((settings & 1) != 0);
     machine.options().set_after_image((settings & 2) != 0);
@@ -62,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t select = data[at];
         const uint8_t layout = data[at + 1];
         at += 2;
-        const std::size_t length = std::min({std::size_t{layout >> 1}, maxBlock, size - at});
+        const std::size_t length =
+            std::min({static_cast<std::size_t>(layout >> 1), maxBlock, size - at});
         const std::size_t blockSize = length + 2;
         const unsigned long block =
             (layout & 1) ? Memory::size - blockSize : blockAddress + (select & 0x30);

@@ -11,6 +11,7 @@
 #include "support.h"
 #include "thread/thread.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 

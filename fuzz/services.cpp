@@ -28,7 +28,7 @@ namespace {
 constexpr unsigned long image = 0x1000;
 constexpr unsigned long text1 = 0x2000;
 constexpr unsigned long text2 = 0x3000;
-constexpr uint32_t biosCalls[] = {0x117, 0x217, 0xB18, 0x11A, 0x31A, 0x11C, 0x21C, 0x1011C,
+constexpr uint32_t biosCalls[] = {0x117,   0x217, 0xB18, 0x11A,  0x31A, 0x11C, 0x21C, 0x1011C,
                                   0x1021C, 0x21D, 0x51D, 0x101D, 0x81D, 0xB1D, 0x31D, 0x119};
 
 struct Input {
@@ -159,8 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const TavikoException&) {
             continue; // a device fault: the thread would end
         }
-        for (const uint32_t v : {regs.d0, regs.d1, regs.d2, regs.d3, regs.a0, regs.a1, regs.a2,
-                                 regs.a3}) {
+        for (const uint32_t v :
+             {regs.d0, regs.d1, regs.d2, regs.d3, regs.a0, regs.a1, regs.a2, regs.a3}) {
             fuzz::require(v <= 0xFFFFFF, "registers stay 24-bit");
         }
         if (taviko.getMainThread() != nullptr) {
@@ -174,8 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const auto& e : std::filesystem::directory_iterator(w.dir.root())) {
         const std::string name = e.path().filename().string();
-        fuzz::require(name == "root" || name == "outside", "a new host file beside the root: " +
-                                                               fuzz::show(name));
+        fuzz::require(name == "root" || name == "outside",
+                      "a new host file beside the root: " + fuzz::show(name));
     }
     return 0;
 }
