@@ -7,8 +7,8 @@
 //   2:    a BIOS call (d0 from the groups' functions) or, with bit 2, a system call below 0x400,
 //         with d1, d2, a0 and a1 from the input;
 //   3:    the ticks and one slice for the threads the services started (timers, players).
-// Property: no sanitizer report and no escaped exception; nothing outside the root changes;
-// the results stay 16-bit (the image) and 24-bit (the registers).
+// Property: no sanitizer report and no exception but a device fault leaves a service; nothing
+// outside the root changes and no file appears beside it; the registers stay 24-bit.
 #include "cpu/cpu.h"
 #include "directory/unixdirectory.h"
 #include "main/taviko.h"
