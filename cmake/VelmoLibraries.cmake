@@ -14,3 +14,13 @@ function(velmo_library name dirs)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
+
+# velmo_driver_code(TARGET): code that drives the device libraries rather than being driven by
+# the tests (the tests themselves, the tools' command lines) compiles unoptimised in the
+# sanitizer and fuzz builds. The optimiser's time on GoogleTest's and CLI11's templates was most
+# of the sanitizer build, and the tests' speed comes from the libraries, which keep -O1.
+function(velmo_driver_code target)
+  if(VELMO_SANITIZE OR VELMO_FUZZ)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
