@@ -2,6 +2,10 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(VELMO_HOSTLIBS REQUIRED IMPORTED_TARGET freetype2 fontconfig libpng sdl2 zlib)
 
 velmo_library(velmo_host host/common DEPS velmo_core PkgConfig::VELMO_HOSTLIBS)
+# The front ends' command lines (CLI11).
+velmo_driver_sources(${CMAKE_SOURCE_DIR}/src/host/common/configoptions.cpp
+                     ${CMAKE_SOURCE_DIR}/src/host/headless/headlessoptions.cpp
+                     ${CMAKE_SOURCE_DIR}/src/host/qt/desktopoptions.cpp)
 
 # The headless runner: everything but its main() is a library, so the tests reach it.
 file(GLOB headless_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/headless/*.cpp)

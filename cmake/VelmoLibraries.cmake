@@ -24,3 +24,10 @@ function(velmo_driver_code target)
     target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()
+
+# velmo_driver_sources(FILE...): the same for single files of a library (command-line parsing).
+function(velmo_driver_sources)
+  if(VELMO_SANITIZE OR VELMO_FUZZ)
+    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -O0)
+  endif()
+endfunction()
