@@ -1,5 +1,7 @@
 #include "isa/assembler.h"
 
+#include "other/descriptor.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -477,27 +479,6 @@ void Assembler::reset() {
     image_.clear();
     origin_ = 0;
 }
-
-namespace {
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd; }
-
-private:
-    int fd;
-};
-
-} // namespace
 
 Assembler::ReadResult Assembler::readFile(const std::string& path, SourceFile* out) {
     struct stat st {};

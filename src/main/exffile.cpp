@@ -2,6 +2,7 @@
 
 #include "main/throwable.h"
 #include "memory/memory.h"
+#include "other/descriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,23 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Closes the descriptor when the scope ends.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd; }
-
-private:
-    int fd;
-};
 
 // Larger files cannot fit in device RAM; reading stops there.
 constexpr std::size_t readLimit = Memory::size + ExfFile::headerSize + 1;
