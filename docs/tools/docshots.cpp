@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -18,6 +19,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int scale = 4;
+
+// Pictures without artwork yet carry this first line (data/rom/tools/placeholders.py).
+bool isPlaceholder(const fs::path& path) {
+    std::ifstream in(path);
+    std::string first;
+    std::getline(in, first);
+    return first.starts_with("// Placeholder:");
+}
 
 // A monochrome dot screen with the few operations the native library uses on the artwork.
 class Screen {
@@ -107,6 +116,44 @@ void writeAaSample(const FtFontSet& fonts, const fs::path& path, int e,
     PngWriter::write(path.string(), w, h, levels);
 }
 
+// Every placeholder on one sheet, images by address then gaiji by code, packed in rows.
+void writePlaceholderSheet(std::vector<TextPicture> pictures, const fs::path& path) {
+    std::stable_sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) {
+        if (a.kind != b.kind) {
+            return a.kind == TextPicture::Kind::Image;
+        }
+        return a.kind == TextPicture::Kind::Image
+                   ? a.address < b.address
+                   : (a.code != b.code ? a.code < b.code : a.copy < b.copy);
+    });
+    constexpr int sheetWidth = 320;
+    constexpr int gap = 3;
+    struct Placed {
+        const TextPicture* picture;
+        int x;
+        int y;
+    };
+    std::vector<Placed> placed;
+    int x = 0;
+    int y = 0;
+    int rowHeight = 0;
+    for (const auto& picture : pictures) {
+        if (x > 0 && x + picture.width > sheetWidth) {
+            x = 0;
+            y += rowHeight + gap;
+            rowHeight = 0;
+        }
+        placed.push_back({&picture, x, y});
+        x += picture.width + gap;
+        rowHeight = std::max(rowHeight, picture.height);
+    }
+    Screen sheet(sheetWidth, y + rowHeight);
+    for (const auto& p : placed) {
+        sheet.put(*p.picture, p.x, p.y);
+    }
+    sheet.write(path);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -123,12 +170,17 @@ int main(int argc, char** argv) {
         // Every drawn picture on its own: images named in their file names, and gaiji with ink.
         std::map<std::string, TextPicture> named;
         std::vector<TextPicture> glyphs;
+        std::vector<TextPicture> placeholders;
         for (const char* folder : {"mmp", "gaiji"}) {
             for (const auto& entry : fs::directory_iterator(romDir / folder)) {
                 if (entry.path().extension() != ".txt") {
                     continue;
                 }
                 auto picture = TextPicture::parseFile(entry.path().string());
+                if (isPlaceholder(entry.path())) {
+                    placeholders.push_back(std::move(picture));
+                    continue;
+                }
                 const std::string stem = entry.path().stem().string();
                 if (picture.kind == TextPicture::Kind::Image &&
                     stem.find('-') != std::string::npos) {
@@ -164,6 +216,7 @@ int main(int argc, char** argv) {
             marks.put(glyphs[i], 16 * static_cast<int>(i), 0);
         }
         marks.write(out / "rom-gaiji.png");
+        writePlaceholderSheet(placeholders, out / "rom-placeholders.png");
 
         // The artwork where the native library puts it.
         Screen menu(102, 64);

@@ -251,17 +251,21 @@ TEST(RomLayout, TheArtworkMatchesTheMapAndPacks) {
     for (std::size_t i = 0; i < slots.size(); ++i) {
         EXPECT_EQ(gaiji[28 * i] | gaiji[28 * i + 1] << 8, static_cast<int>(slots[i].code));
     }
-    // The marks the native library uses are drawn, not blank.
-    for (unsigned long address : {0x262922ul, 0x25D10Eul, 0x25D11Bul, 0x25D128ul, 0x262CA4ul,
-                                  0x2629F2ul, 0x263462ul, 0x2653EFul, 0x263E41ul, 0x264049ul}) {
-        const auto slot = address - RomLayout::startAddress;
+    // No picture is blank: the ones without artwork are placeholders a program's author can see.
+    for (const auto& image : RomLayout::images()) {
+        const auto slot = image.address - RomLayout::startAddress;
         bool ink = false;
         const int size =
             (rom[slot] | rom[slot + 1] << 8) * (((rom[slot + 2] | rom[slot + 3] << 8) + 7) / 8);
         for (int i = 0; i < size; ++i) {
             ink = ink || rom[slot + 4 + i] != 0;
         }
-        EXPECT_TRUE(ink) << std::hex << address;
+        EXPECT_TRUE(ink) << std::hex << image.address;
+    }
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        EXPECT_TRUE(std::any_of(gaiji.begin() + 28 * i + 2, gaiji.begin() + 28 * i + 26,
+                                [](unsigned char b) { return b != 0; }))
+            << std::hex << slots[i].code;
     }
 }
 
