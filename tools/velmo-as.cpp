@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     app.add_flag("--raw", raw, "write the bytes from the first .org on, no header");
     app.add_option("--entry", entry, "label of the entry point (default: start)");
     app.add_option("FILE", input, "assembly source")->required();
+    app.set_version_flag("--version", "velmo-as " VELMO_VERSION, "print the version");
     CLI11_PARSE(app, argc, argv);
 
     Assembler as;

@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     app.add_option("--org", org, "address of the first byte of a raw file (default 0)")
         ->check(CLI::Range(0u, 0xFFFFFFFFu));
     app.add_option("FILE", input, "file to disassemble")->required();
+    app.set_version_flag("--version", "velmo-dis " VELMO_VERSION, "print the version");
     CLI11_PARSE(app, argc, argv);
 
     std::ifstream in(input, std::ios::binary);
