@@ -6,7 +6,7 @@ CLANG_DIR   ?= build/clang
 GENERATOR   := -G Ninja
 JOBS        ?= $(shell nproc)
 
-.PHONY: all deps build test run bench fuzz clang format clean
+.PHONY: all deps build test run bench fuzz clang format package clean
 
 all: build
 
@@ -22,6 +22,11 @@ test: build
 	cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVELMO_SANITIZE=ON -DVELMO_BENCH=OFF
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+	@scripts/check-package $(RELEASE_DIR)
+
+# The .deb of the release build, checked with lintian (build/release/velmo_VERSION_ARCH.deb).
+package: build
+	@scripts/check-package $(RELEASE_DIR)
 
 run: build
 	@scripts/run $(RELEASE_DIR)

@@ -76,3 +76,14 @@ endif()
 # Checks of the tree itself.
 add_test(NAME check_includes COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-includes ${CMAKE_SOURCE_DIR}/src)
 add_test(NAME check_format COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-format)
+
+# Installing: the desktop files and man pages pass the distributions' checkers, the man pages
+# list the programs' own options, and an installed tree runs from outside the build tree.
+add_test(NAME install_desktop_files
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-desktop-files ${CMAKE_SOURCE_DIR})
+if(TARGET velmo-headless)
+  add_test(NAME install_man_options COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-man-options
+                                            ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  add_test(NAME install_tree COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-install
+                                     ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+endif()
