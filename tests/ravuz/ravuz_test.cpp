@@ -1,5 +1,7 @@
 #include "ravuzfixture.h"
 
+#include "ravuz/doserror.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -278,6 +280,21 @@ TEST_F(RavuzScenario, ReadOnlyPlacesDenyAccess) {
     EXPECT_FALSE(exists("ro/new.txt"));
     EXPECT_EQ(TempDir::read(host("locked.txt")), "l");
     ::chmod(host("ro").c_str(), 0755);
+}
+
+// Host errors that a test cannot provoke without a mount or a quota (a read-only file system,
+// a full disk) map like the ones it can.
+TEST(DosError, HostErrorsMapToTheirDosCodes) {
+    const struct {
+        int err;
+        uint16_t code;
+    } cases[] = {
+        {EROFS, 5},  {EACCES, 5}, {EPERM, 5},  {ENOSPC, 0x27}, {EDQUOT, 0x27}, {EFBIG, 0x27},
+        {EMFILE, 4}, {ENFILE, 4}, {ENOENT, 2}, {ENOTDIR, 3},   {EEXIST, 0x50}, {EIO, 0x1F},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(doserror::fromErrno(c.err, 0x1F), c.code) << c.err;
+    }
 }
 
 } // namespace
