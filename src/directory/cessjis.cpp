@@ -40,6 +40,16 @@ bool CesSjis::endsInLoneLeadByte(const std::string& name) {
     return lone;
 }
 
+void CesSjis::foldCase(std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const int n = checkChar(text.c_str() + i);
+        if (n == 1 && text[i] >= 'A' && text[i] <= 'Z') {
+            text[i] = static_cast<char>(text[i] - 'A' + 'a');
+        }
+        i += static_cast<std::size_t>(n);
+    }
+}
+
 int CesSjis::convToEuc(const char* sjis, std::string& euc) {
     euc.clear();
     const char* p = sjis;

@@ -16,6 +16,10 @@ public:
     // is not valid Shift-JIS, and a delimiter written after it would become its trail byte.
     static bool endsInLoneLeadByte(const std::string& name);
 
+    // Lower-cases the single-byte letters A-Z in place; the bytes of double-byte characters
+    // stay, so names that differ in a trail byte never fold to one name.
+    static void foldCase(std::string& text);
+
     // Converts the NUL-terminated Shift-JIS text into euc (replacing its content); returns 0.
     static int convToEuc(const char* sjis, std::string& euc);
 };

@@ -49,3 +49,5 @@ std::unique_ptr<CodingBase> Directory::createCoding(const char* text) const {
         return nullptr;
     }
 }
+
+void Directory::findExistingNames(std::string&) const {}

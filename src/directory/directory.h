@@ -35,6 +35,9 @@ public:
     // Whether a path made of getReplacePath and a rest path really lies in this directory on
     // the host (symbolic links included); true where there is no host file system behind.
     virtual bool containsPath(const std::string& path) const;
+    // Replaces each name of path (a path made as for containsPath, its names folded) that does
+    // not exist by the existing entry the device knows by that name, where there is one.
+    virtual void findExistingNames(std::string& path) const;
 
     int getCodingSystem() const { return codingSystem; }
     // Shift-JIS for coding system 2, byte-wise for 0, 1 and 3, null otherwise.

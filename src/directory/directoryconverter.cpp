@@ -59,7 +59,11 @@ int DirectoryConverter::convert(const char* src, std::string& dst) const {
     std::string result;
     to->getReplacePath(result);
     result += rest;
-    if (result.size() > maxPathLength || !to->containsPath(result)) {
+    if (result.size() > maxPathLength) {
+        throw DirectoryConverterException();
+    }
+    to->findExistingNames(result);
+    if (!to->containsPath(result)) {
         throw DirectoryConverterException();
     }
     dst = std::move(result);

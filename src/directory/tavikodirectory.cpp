@@ -46,6 +46,10 @@ int TavikoDirectory::chdir(const char* path) {
             return 1;
         }
         target = restStack(path);
+        // getcdir answers in 64 bytes with its NUL: a deeper directory could not be told whole.
+        if (target->toFullPath('\\').size() > maxCurrentPathLength) {
+            return 1;
+        }
     } catch (const DirectoryConverterException&) {
         return 1;
     } catch (const DirectoryException&) {

@@ -6,11 +6,15 @@
 // root). Always set up: its root counts as a directory.
 class TavikoDirectory : public DosDirectory {
 public:
+    // The longest current directory, without the drive: what getcdir's 64 bytes hold.
+    static constexpr std::size_t maxCurrentPathLength = 63;
+
     explicit TavikoDirectory(Directory* local);
     TavikoDirectory(Directory* local, const char* path);
 
     // 0 on success; 1, with the current directory kept, when path does not convert to an
-    // existing host directory or names a directory that could not be made on the device.
+    // existing host directory, names a directory that could not be made on the device or is
+    // longer than maxCurrentPathLength.
     int chdir(const char* path) override;
     bool isSetupDirectory() const override { return true; }
     // The device path from the root of b:; ".." stops at the root and a relative path starts

@@ -1,5 +1,7 @@
 #include "directory/unixdirectory.h"
 
+#include "directory/cessjis.h"
+#include "directory/devicenames.h"
 #include "main/throwable.h"
 
 #include <cassert>
@@ -95,11 +97,8 @@ bool UnixDirectory::isAbsoluteDirectory(const char* path) const {
 }
 
 void UnixDirectory::caseConvertion(std::string& path) const {
-    for (char& c : path) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    // The names come from the device: its double-byte characters keep their trail bytes.
+    CesSjis::foldCase(path);
 }
 
 std::unique_ptr<Directory> UnixDirectory::createDirectory(std::unique_ptr<DirStack> s) const {
@@ -141,4 +140,35 @@ bool UnixDirectory::containsPath(const std::string& path) const {
     const std::string realRoot = resolve(root);
     const std::string realDeepest = resolve(deepest);
     return !realRoot.empty() && !realDeepest.empty() && isBelow(realDeepest, realRoot);
+}
+
+void UnixDirectory::findExistingNames(std::string& path) const {
+    if (!isSetupDirectory()) {
+        return;
+    }
+    std::string root;
+    getReplacePath(root);
+    if (!isBelow(path, root)) {
+        return;
+    }
+    // Name by name from the root: the first name that has no entry of either kind ends it.
+    std::size_t at = root.size();
+    while (at < path.size()) {
+        std::size_t next = path.find('/', at + 1);
+        if (next == std::string::npos) {
+            next = path.size();
+        }
+        struct stat st {};
+        if (::lstat(path.substr(0, next).c_str(), &st) != 0) {
+            const std::string name = path.substr(at + 1, next - at - 1);
+            const std::string parent = at == 0 ? std::string("/") : path.substr(0, at);
+            const std::string host = DeviceNames::ofDirectory(parent).hostName(name);
+            if (host.empty()) {
+                return;
+            }
+            path.replace(at + 1, name.size(), host);
+            next = at + 1 + host.size();
+        }
+        at = next;
+    }
 }

@@ -18,4 +18,7 @@ public:
     void caseConvertion(std::string& path) const override;
     std::unique_ptr<Directory> createDirectory(std::unique_ptr<DirStack> s) const override;
     bool containsPath(const std::string& path) const override;
+    // Names with capitals that are the only entry of their folded spelling, and aliases of
+    // names the device cannot say (DeviceNames), lead to their entries.
+    void findExistingNames(std::string& path) const override;
 };

@@ -103,8 +103,13 @@ std::unique_ptr<SDFindFile> Taviko::createSDFindFile(const char*, unsigned char)
 }
 
 void Taviko::endProgramFiles() {
-    fdMgr->flushAll();
+    fdMgr->closeAll();
     findFileTable->releaseAll();
+    dtaAddress = defaultDtaAddress;
+    // The next run starts where the program was loaded, or at the root when that is gone.
+    if (tavikoDirectory && tavikoDirectory->chdir(programDirectory.c_str()) != 0) {
+        tavikoDirectory->chdir("b:\\");
+    }
 }
 
 SDSound* Taviko::getSDSound() const {
@@ -385,6 +390,11 @@ int Taviko::getExecutableFile(const char* filename, std::string& localExf) {
 }
 
 void Taviko::load(const char* filename) {
+    endProgramFiles();
+    programDirectory = "b:\\";
+    if (tavikoDirectory) {
+        tavikoDirectory->chdir(programDirectory.c_str());
+    }
     std::string localExf;
     const int isExf = getExecutableFile(filename, localExf);
     auto file = std::make_unique<ExfFile>(localExf.c_str());
@@ -443,6 +453,7 @@ void Taviko::load(const char* filename) {
     std::string currentDir;
     if (tavikoDirectory) {
         tavikoDirectory->getdir(currentDir);
+        programDirectory = currentDir.size() > 2 ? currentDir : "b:\\";
     }
     const char* root = device.getOption().get_root_directory();
     Log::getInstance()->output(0,

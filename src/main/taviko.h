@@ -140,7 +140,8 @@ public:
     DosMachine& getDosMachine() const { return *dosMachine; }
     FDMgr& getFDMgr() const { return *fdMgr; }
     FindFileTable& getFindFileTable() const { return *findFileTable; }
-    // The program has ended: its open files reach the host, its searches are released.
+    // The program has ended (or makes way for a reload or a load): its files are closed, its
+    // searches released, the DTA address and the current directory are the program's own again.
     void endProgramFiles();
 
     Frame* getFrame() const { return frame; }
@@ -178,7 +179,9 @@ private:
     TavikoState state = tavikostate::idle;
     ThreadState mainThreadState = threadstate::ended;
     unsigned long pspAddress = 0;
-    unsigned long dtaAddress = 0x1020;
+    static constexpr unsigned long defaultDtaAddress = 0x1020;
+    unsigned long dtaAddress = defaultDtaAddress;
+    std::string programDirectory = "b:\\"; // the loaded program's own current directory
     bool tavSysTableWritten = false;
     SDLcd* sdLcd = nullptr; // the host window, not owned
     std::unique_ptr<CMLcd> cmLcd;

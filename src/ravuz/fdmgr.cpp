@@ -1,26 +1,61 @@
 #include "ravuz/fdmgr.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 FDMgr::~FDMgr() {
     closeAll();
 }
 
-int FDMgr::addFD(File fp) {
-    if (fp == nullptr) {
+std::size_t FDMgr::getLimit() const {
+    if (fixedLimit != 0) {
+        return std::min(fixedLimit, maxHandles);
+    }
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return 1024;
+    }
+    // A quarter, and never fewer than 32, stays with the rest of the process.
+    const auto soft = static_cast<std::size_t>(limit.rlim_cur);
+    const std::size_t reserve = std::max<std::size_t>(32, soft / 4);
+    return std::min(soft > reserve ? soft - reserve : 0, maxHandles);
+}
+
+int FDMgr::open(const std::string& host, int flags) {
+    if (files.size() >= getLimit()) {
+        errno = EMFILE;
         return -1;
     }
-    for (unsigned tries = 0; tries <= 0xFFFF; ++tries) {
+    const int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    for (std::size_t tries = 0; tries < maxHandles; ++tries) {
         const unsigned short handle = fdno++;
         if (files.find(handle) == files.end()) {
-            files.emplace(handle, Entry{std::move(fp), false});
+            files.emplace(handle, Entry{fd, st.st_dev, st.st_ino});
             return handle;
         }
     }
+    ::close(fd);
+    errno = EMFILE;
     return -1;
 }
 
-std::FILE* FDMgr::getFP(unsigned short handle) const {
+int FDMgr::getFD(unsigned short handle) const {
     const auto it = files.find(handle);
-    return it != files.end() ? it->second.fp.get() : nullptr;
+    return it != files.end() ? it->second.fd : -1;
 }
 
 bool FDMgr::delFD(unsigned short handle) {
@@ -28,29 +63,20 @@ bool FDMgr::delFD(unsigned short handle) {
     if (it == files.end()) {
         return false;
     }
-    std::FILE* fp = it->second.fp.release();
+    const int fd = it->second.fd;
     files.erase(it);
-    return std::fclose(fp) == 0;
+    return ::close(fd) == 0;
 }
 
-bool FDMgr::lastWasRead(unsigned short handle) const {
-    const auto it = files.find(handle);
-    return it != files.end() && it->second.lastRead;
-}
-
-void FDMgr::setLastWasRead(unsigned short handle, bool read) {
-    const auto it = files.find(handle);
-    if (it != files.end()) {
-        it->second.lastRead = read;
-    }
-}
-
-void FDMgr::flushAll() {
-    for (auto& [handle, entry] : files) {
-        std::fflush(entry.fp.get());
-    }
+bool FDMgr::isOpen(dev_t device, ino_t inode) const {
+    return std::any_of(files.begin(), files.end(), [&](const auto& entry) {
+        return entry.second.device == device && entry.second.inode == inode;
+    });
 }
 
 void FDMgr::closeAll() {
+    for (const auto& [handle, entry] : files) {
+        ::close(entry.fd);
+    }
     files.clear();
 }

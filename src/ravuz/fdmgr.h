@@ -1,56 +1,55 @@
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <map>
-#include <memory>
+#include <string>
+#include <sys/types.h>
 
 // The machine's file handle table: 16-bit handles given out in opening order, never reused
-// while their file is open, each owning its host stream.
+// while their file is open, each owning one host descriptor. Transfers go straight to the
+// descriptor: no buffer stands between what a program was told and what the file holds.
 class FDMgr {
 public:
-    struct FileCloser {
-        void operator()(std::FILE* fp) const { std::fclose(fp); }
-    };
-    using File = std::unique_ptr<std::FILE, FileCloser>;
+    // The most handles the table can name.
+    static constexpr std::size_t maxHandles = 0x10000;
 
     FDMgr() = default;
     ~FDMgr();
     FDMgr(const FDMgr&) = delete;
     FDMgr& operator=(const FDMgr&) = delete;
 
-    // The next free handle from the counter on (the counter wraps after 65535 and skips
-    // handles still open), or -1 when all 65536 are taken; the file is closed then.
-    int addFD(File fp);
-    // The stream of handle, or null.
-    std::FILE* getFP(unsigned short handle) const;
-    // Closes and removes handle: false when it named no file or the host could not write
-    // what was left to write.
+    // Opens host with flags (O_CLOEXEC added) and gives it the next free handle from the
+    // counter on (the counter wraps after 65535 and skips handles still open). -1 with errno
+    // set when the host refuses, and EMFILE when the machine holds getLimit() descriptors.
+    int open(const std::string& host, int flags);
+    // The descriptor of handle, or -1.
+    int getFD(unsigned short handle) const;
+    // Closes and removes handle: false when it named no file or the host reported an error.
     bool delFD(unsigned short handle);
-    int getFD(std::FILE*) const { return 0; }
-
-    // Whether the last transfer on handle was a read: a write after it needs a positioning
-    // call first, as streams require.
-    bool lastWasRead(unsigned short handle) const;
-    void setLastWasRead(unsigned short handle, bool read);
-
-    // Pushes every buffered byte to the host files (program end, load, reload).
-    void flushAll();
-    // Closes every file: the machine's shutdown, also after SIGINT/SIGTERM, from the thread that
-    // shuts down, never inside a signal handler. Writes reach the host as they are made, so a
-    // process that ends without it loses nothing either.
+    // Whether one of the open handles names the host file with this device and inode.
+    bool isOpen(dev_t device, ino_t inode) const;
+    // Closes every file: program end, reload, load and the machine's shutdown.
     void closeAll();
 
-    bool isFull() const { return files.size() > 0xFFFF; }
     std::size_t openCount() const { return files.size(); }
     unsigned short getCounter() const { return fdno; }
     // For tests of the wrap: where the counter stands.
     void setCounter(unsigned short value) { fdno = value; }
 
+    // How many descriptors the machine may hold: set by setLimit, else a share of the
+    // process's descriptor limit that leaves the front end a reserve (its dialogs, fonts and
+    // sockets must still open when a program holds all it can).
+    std::size_t getLimit() const;
+    // 0 goes back to the share of the process limit.
+    void setLimit(std::size_t limit) { fixedLimit = limit; }
+
 private:
     struct Entry {
-        File fp;
-        bool lastRead = false;
+        int fd;
+        dev_t device;
+        ino_t inode;
     };
     std::map<unsigned short, Entry> files;
     unsigned short fdno = 0;
+    std::size_t fixedLimit = 0;
 };

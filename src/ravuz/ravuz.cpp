@@ -8,6 +8,8 @@
 #include "log/log.h"
 #include "main/throwable.h"
 #include "memory/memoryinside.h"
+#include "ravuz/doserror.h"
+#include "ravuz/fdmgr.h"
 #include "ravuz/x86reg.h"
 
 #include <algorithm>
@@ -16,23 +18,20 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
 
-// DOS error codes.
-constexpr uint16_t fileNotFound = 2;
-constexpr uint16_t pathNotFound = 3;
-constexpr uint16_t accessDenied = 5;
+using doserror::accessDenied;
+using doserror::fileNotFound;
+using doserror::pathNotFound;
 
 // The buffer a DOS program gives dos_getcdir.
 constexpr std::size_t cdirBufferSize = 64;
 
-// The DOS code for a name that lstat did not find: 2 when its directory exists, else 3.
-uint16_t missingCode(const std::string& host, int err) {
-    if (err != ENOENT) {
-        return pathNotFound;
-    }
+// The DOS code for a name the host did not find: 2 when its directory exists, else 3.
+uint16_t missingCode(const std::string& host) {
     const std::size_t slash = host.rfind('/');
     struct stat st {};
     const std::string parent =
@@ -157,6 +156,10 @@ bool DosIntr::isLocalFileExist(const char* hostPath) {
     return ::stat(hostPath, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+uint16_t DosIntr::hostError(int err, const std::string& host) {
+    return err == ENOENT ? missingCode(host) : doserror::fromErrno(err, accessDenied);
+}
+
 void DosIntr::error(X86Reg& r, uint16_t code) {
     r.write_AX(code);
     r.write_CFLAG(1);
@@ -178,21 +181,44 @@ bool DosIntr::readString(unsigned long address, std::string& text) const {
     return true;
 }
 
-bool DosIntr::toHostPath(unsigned long address, std::string& hostPath, bool newName) const {
+uint16_t DosIntr::toHostPath(unsigned long address, std::string& hostPath, bool newName) const {
     std::string path;
     if (!readString(address, path)) {
-        return false;
+        return pathNotFound;
     }
     if (newName && !tavdir.isValidNewPath(path.c_str())) {
-        return false;
+        return pathNotFound;
     }
     try {
         const DirectoryConverter converter(&tavdir, &localdir);
         converter.convert(path.c_str(), hostPath);
+        if (newName) {
+            // A new name that is another file's alias would make the device's name for that
+            // file mean two files.
+            std::string rest;
+            std::string dir;
+            std::string name;
+            tavdir.getRestPath(path.c_str(), rest);
+            tavdir.splitDirFile(rest.c_str(), dir, name);
+            localdir.caseConvertion(name);
+            std::string hostName = hostPath.substr(hostPath.rfind('/') + 1);
+            localdir.caseConvertion(hostName);
+            if (!name.empty() && hostName != name) {
+                return accessDenied;
+            }
+        }
     } catch (const DirectoryConverterException&) {
-        return false;
+        return pathNotFound;
+    } catch (const DirectoryException&) {
+        return pathNotFound;
     }
-    return true;
+    return 0;
+}
+
+bool DosIntr::isOpenFile(const std::string& hostPath) const {
+    struct stat st {};
+    return ::lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           machine.getFDMgr().isOpen(st.st_dev, st.st_ino);
 }
 
 bool DosIntr::holdsCurrentDirectory(const std::string& hostPath) const {
@@ -258,32 +284,69 @@ void DosIntr::dos_dfspace(X86Reg& r) {
         r.write_AX(0xFFFF);
         return;
     }
-    r.write_AX(8);
-    r.write_BX(480);
-    r.write_CX(512);
-    r.write_DX(480);
+    std::string root;
+    localdir.getReplacePath(root);
+    struct statvfs vfs {};
+    uint64_t freeBytes = 0;
+    uint64_t totalBytes = 0;
+    if (::statvfs(root.c_str(), &vfs) == 0) {
+        freeBytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+        totalBytes = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+    }
+    // Clusters of 512-byte sectors, as large as it takes for the disk to fit 16 bits; what
+    // still does not fit is clamped.
+    constexpr uint64_t sectorSize = 512;
+    uint64_t sectors = 8;
+    while (totalBytes / (sectors * sectorSize) > 0xFFFF && sectors < 0x8000) {
+        sectors *= 2;
+    }
+    const uint64_t cluster = sectors * sectorSize;
+    r.write_AX(static_cast<uint16_t>(sectors));
+    r.write_BX(static_cast<uint16_t>(std::min<uint64_t>(freeBytes / cluster, 0xFFFF)));
+    r.write_CX(static_cast<uint16_t>(sectorSize));
+    r.write_DX(static_cast<uint16_t>(std::min<uint64_t>(totalBytes / cluster, 0xFFFF)));
 }
 
 void DosIntr::dos_mkdir(X86Reg& r) {
     std::string host;
-    const bool made = toHostPath(X86Reg::farAddress(r.read_DS(), r.read_SI()), host, true) &&
-                      ::mkdir(host.c_str(), 0755) == 0;
-    r.write_CFLAG(made ? 0 : 1);
+    uint16_t code = toHostPath(X86Reg::farAddress(r.read_DS(), r.read_SI()), host, true);
+    if (code == 0 && ::mkdir(host.c_str(), 0755) != 0) {
+        code = errno == ENOENT ? pathNotFound : doserror::fromErrno(errno, accessDenied);
+        // DOS answers an existing name with access denied.
+        code = code == doserror::fileExists ? accessDenied : code;
+    }
+    if (code != 0) {
+        error(r, code);
+        return;
+    }
+    r.write_CFLAG(0);
 }
 
 void DosIntr::dos_rmdir(X86Reg& r) {
     std::string host;
+    uint16_t code = toHostPath(X86Reg::farAddress(r.read_DS(), r.read_SI()), host, false);
     // Never the virtual root, nor a directory the device stands in.
-    const bool removed = toHostPath(X86Reg::farAddress(r.read_DS(), r.read_SI()), host, false) &&
-                         !holdsCurrentDirectory(host) && ::rmdir(host.c_str()) == 0;
-    r.write_CFLAG(removed ? 0 : 1);
+    if (code == 0 && holdsCurrentDirectory(host)) {
+        code = accessDenied;
+    }
+    if (code == 0 && ::rmdir(host.c_str()) != 0) {
+        code = errno == ENOENT ? pathNotFound : doserror::fromErrno(errno, accessDenied);
+    }
+    if (code != 0) {
+        error(r, code);
+        return;
+    }
+    r.write_CFLAG(0);
 }
 
 void DosIntr::dos_chdir(X86Reg& r) {
     std::string path;
-    const bool moved = readString(X86Reg::farAddress(r.read_DS(), r.read_DX()), path) &&
-                       tavdir.chdir(path.c_str()) == 0;
-    r.write_CFLAG(moved ? 0 : 1);
+    if (!readString(X86Reg::farAddress(r.read_DS(), r.read_DX()), path) ||
+        tavdir.chdir(path.c_str()) != 0) {
+        error(r, pathNotFound);
+        return;
+    }
+    r.write_CFLAG(0);
 }
 
 void DosIntr::dos_getcdir(X86Reg& r) {
@@ -324,17 +387,24 @@ void DosIntr::dos_exit(X86Reg& r, Register* regs) {
 
 void DosIntr::dos_delete(X86Reg& r) {
     std::string host;
-    if (!toHostPath(X86Reg::farAddress(r.read_DS(), r.read_DX()), host, false)) {
-        error(r, pathNotFound);
+    const uint16_t code = toHostPath(X86Reg::farAddress(r.read_DS(), r.read_DX()), host, false);
+    if (code != 0) {
+        error(r, code);
         return;
     }
     struct stat st {};
     if (::lstat(host.c_str(), &st) != 0) {
-        error(r, missingCode(host, errno));
+        error(r, hostError(errno, host));
         return;
     }
-    if (!S_ISREG(st.st_mode) || ::unlink(host.c_str()) != 0) {
+    // A file the device holds open stays, as with DOS file sharing: its writes must not go
+    // into a file that no longer exists.
+    if (!S_ISREG(st.st_mode) || isOpenFile(host)) {
         error(r, accessDenied);
+        return;
+    }
+    if (::unlink(host.c_str()) != 0) {
+        error(r, hostError(errno, host));
         return;
     }
     r.write_CFLAG(0);
@@ -343,23 +413,29 @@ void DosIntr::dos_delete(X86Reg& r) {
 void DosIntr::dos_rename(X86Reg& r) {
     std::string from;
     std::string to;
-    if (!toHostPath(X86Reg::farAddress(r.read_DS(), r.read_DX()), from, false) ||
-        !toHostPath(X86Reg::farAddress(r.read_ES(), r.read_DI()), to, true)) {
-        error(r, pathNotFound);
+    uint16_t code = toHostPath(X86Reg::farAddress(r.read_DS(), r.read_DX()), from, false);
+    if (code == 0) {
+        code = toHostPath(X86Reg::farAddress(r.read_ES(), r.read_DI()), to, true);
+    }
+    if (code != 0) {
+        error(r, code);
         return;
     }
     struct stat st {};
     if (::lstat(from.c_str(), &st) != 0) {
-        error(r, missingCode(from, errno));
+        error(r, hostError(errno, from));
         return;
     }
-    if (holdsCurrentDirectory(from) || holdsCurrentDirectory(to)) {
+    if (holdsCurrentDirectory(from) || holdsCurrentDirectory(to) || isOpenFile(from)) {
         error(r, accessDenied);
         return;
     }
     // DOS never replaces an existing name.
     if (renameNoReplace(from, to) != 0) {
-        error(r, errno == ENOENT ? pathNotFound : accessDenied);
+        const uint16_t failed = doserror::fromErrno(errno, accessDenied);
+        error(r, errno == ENOENT                  ? pathNotFound
+                 : failed == doserror::fileExists ? accessDenied
+                                                  : failed);
         return;
     }
     r.write_CFLAG(0);

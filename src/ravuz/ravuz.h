@@ -79,8 +79,13 @@ private:
     // The NUL-terminated device string at address; false when it does not end before the end
     // of device RAM.
     bool readString(unsigned long address, std::string& text) const;
-    // The host path of the device path at address; false when it cannot be read or converted.
-    bool toHostPath(unsigned long address, std::string& hostPath, bool newName) const;
+    // The host path of the device path at address: 0, or the DOS code when it cannot be read
+    // or converted, or when newName and it names another file's alias.
+    uint16_t toHostPath(unsigned long address, std::string& hostPath, bool newName) const;
+    // Whether a handle of this machine holds the regular file at hostPath.
+    bool isOpenFile(const std::string& hostPath) const;
+    // The DOS code for the host error err on hostPath.
+    static uint16_t hostError(int err, const std::string& hostPath);
     // Whether hostPath is the virtual root or holds the device's current directory.
     bool holdsCurrentDirectory(const std::string& hostPath) const;
     void createFile(X86Reg& r, bool exclusive);

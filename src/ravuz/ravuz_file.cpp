@@ -1,4 +1,5 @@
 // RAVuz handle-based file functions and the directory search.
+#include "ravuz/doserror.h"
 #include "ravuz/fdmgr.h"
 #include "ravuz/ravuz.h"
 #include "ravuz/x86reg.h"
@@ -14,25 +15,6 @@
 
 namespace {
 
-constexpr uint16_t fileNotFound = 2;
-constexpr uint16_t pathNotFound = 3;
-constexpr uint16_t invalidFunction = 1;
-constexpr uint16_t invalidAccess = 0x0C;
-constexpr uint16_t fileExists = 0x50;
-
-// A stream over a host file opened with flags, or null (the descriptor is not leaked).
-FDMgr::File openFile(const std::string& host, int flags, const char* mode) {
-    const int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return nullptr;
-    }
-    FDMgr::File fp(::fdopen(fd, mode));
-    if (fp == nullptr) {
-        ::close(fd);
-    }
-    return fp;
-}
-
 // A host pointer to count bytes at device address, cut at the end of device RAM; null when
 // the address lies beyond it.
 unsigned char* deviceBuffer(MemoryForInside& memory, unsigned long address, std::size_t& count) {
@@ -47,34 +29,39 @@ unsigned char* deviceBuffer(MemoryForInside& memory, unsigned long address, std:
     }
 }
 
+// Bytes moved by read(2) or write(2) until count, the end of the file or an error; err holds
+// the error that stopped it (0 for none).
+template <typename Transfer>
+std::size_t transferAll(Transfer transfer, std::size_t count, int& err) {
+    std::size_t done = 0;
+    err = 0;
+    while (done < count) {
+        const ssize_t n = transfer(done, count - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            err = n < 0 ? errno : 0;
+            break;
+        }
+    }
+    return done;
+}
+
 } // namespace
 
 void DosIntr::createFile(X86Reg& r, bool exclusive) {
     std::string host;
-    if (!toHostPath(X86Reg::farAddress(r.read_DS(), r.read_DX()), host, true)) {
-        error(r, pathNotFound);
-        return;
-    }
-    if (exclusive && isLocalFileExist(host.c_str())) {
-        error(r, fileExists);
-        return;
-    }
-    FDMgr& fd = machine.getFDMgr();
-    // A full table must not cost the file its content.
-    if (fd.isFull()) {
-        error(r, pathNotFound);
+    const uint16_t code = toHostPath(X86Reg::farAddress(r.read_DS(), r.read_DX()), host, true);
+    if (code != 0) {
+        error(r, code);
         return;
     }
     const int flags = O_RDWR | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
-    FDMgr::File fp = openFile(host, flags, "w+b");
-    if (fp == nullptr) {
-        error(r, exclusive && errno == EEXIST && isLocalFileExist(host.c_str()) ? fileExists
-                                                                                : pathNotFound);
-        return;
-    }
-    const int handle = fd.addFD(std::move(fp));
+    const int handle = machine.getFDMgr().open(host, flags);
     if (handle < 0) {
-        error(r, pathNotFound);
+        error(r, hostError(errno, host));
         return;
     }
     r.write_AX(static_cast<uint16_t>(handle));
@@ -90,28 +77,30 @@ void DosIntr::dos_crnew(X86Reg& r) {
 }
 
 void DosIntr::dos_open(X86Reg& r) {
-    static const struct {
-        int flags;
-        const char* mode;
-    } open_mode[] = {{O_RDONLY, "rb"}, {O_WRONLY, "wb"}, {O_RDWR, "r+b"}};
+    static const int open_mode[] = {O_RDONLY, O_WRONLY, O_RDWR};
     const uint8_t access = r.read_AL();
     if (access > 2) {
-        error(r, invalidAccess);
+        error(r, doserror::invalidAccess);
         return;
     }
     std::string host;
-    if (!toHostPath(X86Reg::farAddress(r.read_DS(), r.read_DX()), host, false) ||
-        !isLocalFileExist(host.c_str())) {
-        error(r, fileNotFound);
+    const uint16_t code = toHostPath(X86Reg::farAddress(r.read_DS(), r.read_DX()), host, false);
+    if (code != 0) {
+        error(r, code);
         return;
     }
-    FDMgr& fd = machine.getFDMgr();
-    // fdopen with "wb" does not truncate: the descriptor was opened without O_TRUNC.
-    FDMgr::File fp =
-        fd.isFull() ? nullptr : openFile(host, open_mode[access].flags, open_mode[access].mode);
-    const int handle = fp != nullptr ? fd.addFD(std::move(fp)) : -1;
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) {
+        error(r, hostError(errno, host));
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error(r, doserror::fileNotFound);
+        return;
+    }
+    const int handle = machine.getFDMgr().open(host, open_mode[access]);
     if (handle < 0) {
-        error(r, fileExists);
+        error(r, hostError(errno, host));
         return;
     }
     r.write_AX(static_cast<uint16_t>(handle));
@@ -119,88 +108,90 @@ void DosIntr::dos_open(X86Reg& r) {
 }
 
 void DosIntr::dos_close(X86Reg& r) {
-    r.write_CFLAG(machine.getFDMgr().delFD(r.read_BX()) ? 0 : 1);
+    if (!machine.getFDMgr().delFD(r.read_BX())) {
+        error(r, doserror::invalidHandle);
+        return;
+    }
+    r.write_CFLAG(0);
 }
 
 void DosIntr::dos_read(X86Reg& r) {
-    FDMgr& fd = machine.getFDMgr();
-    const uint16_t handle = r.read_BX();
-    std::FILE* fp = fd.getFP(handle);
-    if (fp == nullptr) {
-        r.write_CFLAG(1);
+    const int fd = machine.getFDMgr().getFD(r.read_BX());
+    if (fd < 0) {
+        error(r, doserror::invalidHandle);
         return;
     }
     std::size_t count = r.read_CX();
     unsigned char* buffer =
         deviceBuffer(memory, X86Reg::farAddress(r.read_DS(), r.read_DX()), count);
+    int err = 0;
     std::size_t done = 0;
     if (buffer != nullptr && count > 0) {
-        done = std::fread(buffer, 1, count, fp);
-        std::clearerr(fp);
-        fd.setLastWasRead(handle, true);
+        done = transferAll(
+            [&](std::size_t at, std::size_t n) { return ::read(fd, buffer + at, n); }, count, err);
     }
+    if (done == 0 && err != 0) {
+        error(r, doserror::fromErrno(err, doserror::accessDenied));
+        return;
+    }
+    // End of file and a count of 0 read nothing without an error.
     r.write_AX(static_cast<uint16_t>(done));
     r.write_CFLAG(done == 0 ? 1 : 0);
 }
 
 void DosIntr::dos_write(X86Reg& r) {
-    FDMgr& fd = machine.getFDMgr();
-    const uint16_t handle = r.read_BX();
-    std::FILE* fp = fd.getFP(handle);
-    if (fp == nullptr) {
-        r.write_CFLAG(1);
+    const int fd = machine.getFDMgr().getFD(r.read_BX());
+    if (fd < 0) {
+        error(r, doserror::invalidHandle);
         return;
     }
     std::size_t count = r.read_CX();
     const unsigned char* buffer =
         deviceBuffer(memory, X86Reg::farAddress(r.read_DS(), r.read_DX()), count);
+    int err = 0;
     std::size_t done = 0;
     if (buffer != nullptr && count > 0) {
-        if (fd.lastWasRead(handle)) {
-            std::fseek(fp, 0, SEEK_CUR); // streams need a positioning call between
-        }
-        fd.setLastWasRead(handle, false);
-        done = std::fwrite(buffer, 1, count, fp);
-        // Written through at once: nothing is left in a buffer for a crash or a signal to
-        // lose, and a full disk is reported now rather than at close.
-        if (std::fflush(fp) != 0) {
-            done = 0;
-        }
-        std::clearerr(fp);
+        // Straight to the descriptor: the count reported is what the file holds, and the
+        // position moves by exactly that much.
+        done = transferAll(
+            [&](std::size_t at, std::size_t n) { return ::write(fd, buffer + at, n); }, count, err);
     }
+    if (done == 0 && err != 0) {
+        error(r, doserror::fromErrno(err, doserror::accessDenied));
+        return;
+    }
+    // A write that stopped part-way reports its short count as a success, as DOS does on a
+    // full disk.
     r.write_AX(static_cast<uint16_t>(done));
     r.write_CFLAG(done == 0 ? 1 : 0);
 }
 
 void DosIntr::dos_seek(X86Reg& r) {
     static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    FDMgr& fd = machine.getFDMgr();
-    const uint16_t handle = r.read_BX();
-    std::FILE* fp = fd.getFP(handle);
-    if (fp == nullptr) {
-        r.write_CFLAG(1);
+    const int fd = machine.getFDMgr().getFD(r.read_BX());
+    if (fd < 0) {
+        error(r, doserror::invalidHandle);
         return;
     }
     const uint8_t origin = r.read_AL();
     if (origin > 2) {
-        error(r, invalidFunction);
+        error(r, doserror::invalidFunction);
         return;
     }
     const auto offset =
         static_cast<int32_t>(static_cast<uint32_t>(r.read_CX()) << 16 | r.read_DX());
-    const off_t before = ::ftello(fp);
-    if (::fseeko(fp, offset, whence[origin]) != 0) {
-        r.write_CFLAG(1);
+    const off_t before = ::lseek(fd, 0, SEEK_CUR);
+    const off_t position = ::lseek(fd, offset, whence[origin]);
+    if (position < 0) {
+        error(r, doserror::invalidFunction);
         return;
     }
-    fd.setLastWasRead(handle, false);
-    const off_t position = ::ftello(fp);
     // DX:AX holds 32 bits: a position beyond them is refused and the old one kept.
-    if (position < 0 || position > static_cast<off_t>(0xFFFFFFFF)) {
+    if (position > static_cast<off_t>(0xFFFFFFFF)) {
         if (before >= 0) {
-            ::fseeko(fp, before, SEEK_SET);
+            ::lseek(fd, before, SEEK_SET);
         }
-        r.write_CFLAG(1);
+        error(r, doserror::invalidFunction);
         return;
     }
     r.write_DX(static_cast<uint16_t>(position >> 16));
@@ -210,8 +201,8 @@ void DosIntr::dos_seek(X86Reg& r) {
 
 void DosIntr::dos_find_first(X86Reg& r) {
     std::string host;
-    if (!toHostPath(X86Reg::farAddress(r.read_DS(), r.read_DX()), host, false)) {
-        error(r, pathNotFound);
+    if (toHostPath(X86Reg::farAddress(r.read_DS(), r.read_DX()), host, false) != 0) {
+        error(r, doserror::pathNotFound);
         return;
     }
     FindFileTable& table = machine.getFindFileTable();
@@ -220,7 +211,7 @@ void DosIntr::dos_find_first(X86Reg& r) {
     memory.write32(dta + dta_t::referenceOffset, 0);
     std::unique_ptr<SDFindFile> search = machine.createSDFindFile(host.c_str(), r.read_CL());
     if (search == nullptr) {
-        error(r, fileNotFound);
+        error(r, doserror::fileNotFound);
         return;
     }
     SDFindFile* s = search.get();
@@ -240,7 +231,7 @@ void DosIntr::dos_find_next(X86Reg& r) {
     SDFindFile* s = machine.getFindFileTable().find(
         static_cast<uint32_t>(memory.read32(dta + dta_t::referenceOffset)));
     if (s == nullptr) {
-        error(r, pathNotFound);
+        error(r, doserror::pathNotFound);
         return;
     }
     const int result = s->findNext();

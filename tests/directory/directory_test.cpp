@@ -240,12 +240,12 @@ TEST(UnixDirectory, SetdirChdirGetdir) {
     EXPECT_EQ(now, "/p/q");
 }
 
-TEST(UnixDirectory, CaseConvertionLowersEveryCapitalByte) {
+TEST(UnixDirectory, CaseConvertionLowersSingleByteCapitalsOnly) {
     const UnixDirectory dir("/r");
-    std::string text = "/Game/SAVE.Dat\x95\x5C\x82\x41[@]";
+    std::string text = "/Game/SAVE.Dat\x95\x5C\x82\x41[@]Z\x81";
     dir.caseConvertion(text);
-    // Byte by byte: the trail byte 0x41 of 0x82 0x41 is lowered too; 0x5C, '[', '@' are not.
-    EXPECT_EQ(text, "/game/save.dat\x95\x5C\x82\x61[@]");
+    // The trail byte 0x41 of 0x82 0x41 stays; a lead byte before the end is a single byte.
+    EXPECT_EQ(text, "/game/save.dat\x95\x5C\x82\x41[@]z\x81");
     EXPECT_TRUE(dir.isAbsoluteDirectory("/x"));
     EXPECT_FALSE(dir.isAbsoluteDirectory("x/y"));
     EXPECT_EQ(dir.getCodingSystem(), 3);

@@ -55,8 +55,9 @@ TEST_F(ConverterTest, DeviceToHost) {
         // The trail byte 0x5C stays a byte of the name, neither split nor turned into '/'.
         {"\x95\x5C\\Sub", "/home/u/root/game/\x95\x5C/sub"},
         {"\\\x95\x5C", "/home/u/root/\x95\x5C"},
-        // Lower-casing goes byte by byte: only 0x41-0x5A change, trail bytes included.
-        {"\x82\x41\x82\x60", "/home/u/root/game/\x82\x61\x82\x60"},
+        // Lower-casing changes single-byte letters only: trail bytes stay.
+        {"\x82\x41\x82\x60", "/home/u/root/game/\x82\x41\x82\x60"},
+        {"A\x82\x41Z", "/home/u/root/game/a\x82\x41z"},
         {"a/b", refused}, // '/' is no device delimiter
     };
     for (const Case& c : cases) {

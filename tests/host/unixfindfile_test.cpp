@@ -50,12 +50,14 @@ TEST_F(UnixFindFileTest, MatchesInsideTheRootOnly) {
         Entries found;
     };
     const Case cases[] = {
-        {"/*.exf", 0, {{"a.exf", 0}}},
-        {"/*", 0, {{"B.EXF", 0}, {"a.exf", 0}, {"fifteen_char", 0}}},
+        {"/*.exf", 0, {{"B.EXF", 0}, {"a.exf", 0}}},
+        {"/*", 0, {{"B.EXF", 0}, {"a.exf", 0}, {"FIFTEE~1.X", 0}}},
         {"/*",
          0x10,
-         {{"B.EXF", 0}, {"a.exf", 0}, {"fifteen_char", 0}, {"inner", 0x10}, {"sub", 0x10}}},
-        {"/*", 0x07, {{"B.EXF", 0}, {"a.exf", 0}, {"fifteen_char", 0}}},
+         {{"B.EXF", 0}, {"a.exf", 0}, {"FIFTEE~1.X", 0}, {"inner", 0x10}, {"sub", 0x10}}},
+        {"/*", 0x07, {{"B.EXF", 0}, {"a.exf", 0}, {"FIFTEE~1.X", 0}}},
+        {"/fiftee~1.x", 0, {{"FIFTEE~1.X", 0}}},
+        {"/b.exf", 0, {{"B.EXF", 0}}},
         {"/.*", 0x10, {{".hidden", 0}}}, // "." is the root itself, ".." lies outside
         {"/.*/*", 0x10, {}},             // through "." or ".." before the last name
         {"/*/*", 0x10, {{"in.txt", 0}, {"in.txt", 0}}},

@@ -6,20 +6,28 @@
 #include "isa/assembler.h"
 #include "lcd/fakelcd.h"
 #include "lcd/testenv.h"
+#include "main/exffile.h"
 #include "main/throwable.h"
 #include "main/virtualframe.h"
 #include "memory/memoryinside.h"
 #include "memory/tavaddress.h"
 #include "other/keybuffer.h"
+#include "ravuz/fdmgr.h"
+#include "ravuz/ravuz_findfile.h"
 #include "support/tempdir.h"
 #include "tavsys/watchdt.h"
 #include "thread/thread.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -32,6 +40,17 @@ public:
     std::function<void(ScriptedTaviko&, uint64_t)> script;
     uint64_t limit = 100000;
     int polls = 0;
+
+    // A search that finds one entry, so that programs can hold searches.
+    std::unique_ptr<SDFindFile> createSDFindFile(const char* pattern,
+                                                 unsigned char attrib) override {
+        struct OneEntry : SDFindFile {
+            using SDFindFile::SDFindFile;
+            int findFirst() override { return 0; }
+            int findNext() override { return 2; }
+        };
+        return std::make_unique<OneEntry>(pattern, attrib);
+    }
 
 protected:
     int EventProcedure() override {
@@ -464,6 +483,213 @@ TEST_F(Machine, LoadErrorsLeaveTheMachineIdle) {
     std::string cwd;
     m->getTavikoDirectory()->getdir(cwd);
     EXPECT_EQ(cwd, "b:");
+}
+
+// A program that enters sub, moves the DTA to 0xA000, starts a search and opens ..\keep.txt
+// until it has `max` handles or is refused; then it writes 1 to `done` and ends or waits.
+std::string holder(int max, bool ends) {
+    return std::string(R"(
+        .equ    done, 0x9000
+        .equ    count, 0x9002
+        .equ    lastax, 0x9004
+start:  mov     0,d0
+        mov     d0,(done)
+        mov     d0,(count)
+        mov     0x3b00,d0
+        mov     sub,d1
+        jsr     dos
+        mov     0x1a00,d0
+        mov     0xa000,d1
+        jsr     dos
+        mov     0x4e00,d0
+        mov     star,d1
+        jsr     dos
+open:   mov     0x3d00,d0
+        mov     keep,d1
+        jsr     dos
+        bne     full
+        mov     (count),d1
+        add     1,d1
+        mov     d1,(count)
+        cmp     )") +
+           std::to_string(max) + R"(,d1
+        bne     open
+full:   mov     (regs),d0
+        mov     d0,(lastax)
+        mov     1,d0
+        mov     d0,(done)
+)" + (ends ? "        rts\n" : "wait:   bra     wait\n") +
+           R"(
+dos:    mov     d0,(regs)
+        mov     d1,(regs+6)
+        mov     0,d0
+        mov     d0,(regs+12)
+        mov     d0,(regs+18)
+        mov     regs,a0
+        mov     20,d0
+        add     -4,a3
+        mov     a2,(0,a3)
+        mov     0x80200,a2
+        jsr     (a2)
+        mov     (regs+18),d0
+        cmp     0,d0
+        rts
+
+sub:    .asciz  "sub"
+star:   .asciz  "*"
+keep:   .asciz  "..\\keep.txt"
+regs:   .space  20
+)";
+}
+
+// What a program held, checked against what the next one starts with.
+struct Held {
+    std::size_t files;
+    std::size_t searches;
+    unsigned long dta;
+    std::string cwd;
+    bool operator==(const Held&) const = default;
+};
+
+void PrintTo(const Held& h, std::ostream* os) {
+    *os << "{files " << h.files << ", searches " << h.searches << ", dta " << std::hex << h.dta
+        << ", cwd " << h.cwd << "}";
+}
+
+Held held(Taviko& m) {
+    std::string cwd;
+    m.getTavikoDirectory()->getdir(cwd);
+    return Held{m.getFDMgr().openCount(), m.getFindFileTable().size(), m.getDtaAddress(), cwd};
+}
+
+class MachineFiles : public Machine {
+protected:
+    MachineFiles() {
+        root.mkdir("games/sub");
+        root.mkdir("other");
+        root.write("games/keep.txt", "keep");
+    }
+};
+
+// At program end, reload and a new load the program's handles are closed, its searches
+// released, and the DTA address and current directory are the program's own again.
+TEST_F(MachineFiles, AProgramsFilesEndWithIt) {
+    const Held holding{5, 1, 0xA000, "b:\\games\\sub"};
+    const Held fresh{0, 0, 0x1020, "b:\\games"};
+    const std::string ending = program("games/end.exf", holder(5, true));
+    const std::string waiting = program("games/wait.exf", holder(5, false));
+    const std::string next = program("other/next.exf", forever);
+    const auto done = [](Taviko& t) { return word(t, 0x9000) == 1; };
+
+    // The program ends by itself.
+    {
+        auto m = machine();
+        m->load(ending.c_str());
+        std::vector<Held> seen;
+        m->script = [&](ScriptedTaviko& t, uint64_t) {
+            if (done(t) && seen.empty()) {
+                seen.push_back(held(t));
+            }
+            if (*t.getState() == tavikostate::idle) {
+                seen.push_back(held(t));
+                t.requestStop();
+            }
+        };
+        m->main_loop();
+        EXPECT_EQ(seen, (std::vector<Held>{holding, fresh}));
+    }
+    // A reload while the program holds its files, then a new load.
+    {
+        auto m = machine();
+        m->load(waiting.c_str());
+        std::vector<Held> seen;
+        bool reloaded = false;
+        bool requested = false;
+        m->script = [&](ScriptedTaviko& t, uint64_t) {
+            if (!done(t)) {
+                return;
+            }
+            if (!reloaded) {
+                seen.push_back(held(t));
+                t.reload();
+                seen.push_back(held(t));
+                t.getMemory().data()[0x9000] = 0; // not done before it ran again
+                reloaded = true;
+            } else if (!requested) {
+                seen.push_back(held(t)); // it ran again and holds them again
+                t.requestNewLoad(next.c_str());
+                requested = true;
+            } else if (t.getExfFile()->getPath() == next) {
+                seen.push_back(held(t));
+                t.requestStop();
+            }
+        };
+        m->main_loop();
+        EXPECT_EQ(seen, (std::vector<Held>{holding, fresh, holding, {0, 0, 0x1020, "b:\\other"}}));
+    }
+}
+
+// A program that holds every descriptor it may get, reloaded again and again: each run gets
+// as many, the refusal says "too many open files", and the host keeps descriptors for its own
+// use (the desktop's File > Open) and for the next load. In a child: the limit is the process's.
+TEST_F(MachineFiles, TheDescriptorBoundLeavesTheHostItsShare) {
+    const std::string greedy = program("games/greedy.exf", holder(10000, false));
+    const std::string next = program("other/next.exf", forever);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 128;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            ::_exit(10);
+        }
+        auto m = machine();
+        m->load(greedy.c_str());
+        int runs = 0;
+        int failure = 0;
+        bool requested = false;
+        m->script = [&](ScriptedTaviko& t, uint64_t) {
+            if (requested) {
+                if (t.getExfFile()->getPath() == next) {
+                    failure = t.getFDMgr().openCount() != 0 && failure == 0 ? 13 : failure;
+                    t.requestStop();
+                }
+                return;
+            }
+            if (word(t, 0x9000) != 1 || failure != 0) {
+                return;
+            }
+            if (word(t, 0x9002) != 96 || word(t, 0x9004) != 4) {
+                failure = 11;
+            }
+            // The host still opens what it needs while the program holds its share.
+            int fds[16];
+            for (int& fd : fds) {
+                fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                failure = fd < 0 && failure == 0 ? 12 : failure;
+            }
+            for (const int fd : fds) {
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+            if (++runs < 5) {
+                t.reload();
+                t.getMemory().data()[0x9000] = 0;
+            } else {
+                t.requestNewLoad(next.c_str());
+                requested = true;
+            }
+        };
+        m->main_loop();
+        ::_exit(failure != 0 ? failure : runs == 5 ? 0 : 14);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10 limit, 11 count or code, 12 host open, 13 load, 14 runs";
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class RavuzDirTest : public RavuzTest {
@@ -67,38 +69,56 @@ TEST_F(RavuzDirTest, MkdirChdirGetcdirRmdir) {
     EXPECT_EQ(op(0x3B, "a\x81").cflag, 1); // never enters the host's name either
 }
 
-TEST_F(RavuzDirTest, GetcdirNeverWritesPastSixtyFourBytes) {
-    // A current directory of 3 + 21 * 4 bytes.
-    std::string path;
-    std::string hostPath = "root";
-    for (int i = 0; i < 21; ++i) {
-        path += "\\d" + std::to_string(10 + i);
-        hostPath += "/d" + std::to_string(10 + i);
+// getcdir answers in 64 bytes: a directory it could not tell whole cannot be entered.
+TEST_F(RavuzDirTest, GetcdirAlwaysAnswersWhole) {
+    std::string levels; // fifteen levels, 60 bytes
+    for (int i = 0; i < 15; ++i) {
+        levels += "\\d" + std::to_string(10 + i);
     }
-    tmp.mkdir(hostPath);
-    ASSERT_EQ(op(0x3B, path).cflag, 0);
-    for (unsigned long i = 0; i < 80; ++i) {
-        machine.memory.write8(text2 + i, 0xEE);
+    const std::string sjis60 = "\\" + std::string(59, 'x') + "\x82\xA0"; // 62 bytes
+    const std::string sjis61 = "\\" + std::string(60, 'x') + "\x82\xA0"; // 63 bytes
+    const std::string sjis62 = "\\" + std::string(61, 'x') + "\x82\xA0"; // 64 bytes
+    struct Case {
+        const char* what;
+        std::string path;
+        int ax; // 0: entered
+    };
+    const Case cases[] = {
+        {"62 bytes", "\\" + std::string(61, 'n'), 0},  {"63 bytes", "\\" + std::string(62, 'n'), 0},
+        {"64 bytes", "\\" + std::string(63, 'n'), 3},  {"fifteen levels and 3", levels + "\\ab", 0},
+        {"fifteen levels and 4", levels + "\\abc", 3}, {"double-byte end at 62", sjis60, 0},
+        {"double-byte end at 63", sjis61, 0},          {"double-byte end at 64", sjis62, 3},
+    };
+    for (const Case& c : cases) {
+        std::string hostPath = "root" + c.path;
+        std::replace(hostPath.begin(), hostPath.end(), '\\', '/');
+        if (c.path.find('\x82') != std::string::npos) {
+            hostPath = "root/" + c.path.substr(1); // the trail byte 0xA0 is no delimiter
+        }
+        tmp.mkdir(hostPath);
+        ASSERT_EQ(op(0x3B, "\\").cflag, 0);
+        const X86 out = op(0x3B, c.path);
+        EXPECT_EQ(out.cflag, c.ax != 0 ? 1 : 0) << c.what;
+        if (c.ax != 0) {
+            EXPECT_EQ(out.ax, c.ax) << c.what;
+        }
+        for (unsigned long i = 0; i < 80; ++i) {
+            machine.memory.write8(text2 + i, 0xEE);
+        }
+        EXPECT_EQ(call(X86{.ax = 0x4700, .si = text2}).cflag, 0) << c.what;
+        EXPECT_EQ(getText(text2), c.ax == 0 ? c.path : std::string()) << c.what;
+        EXPECT_EQ(machine.memory.read8_u(text2 + 64), 0xEEu) << c.what;
     }
-    const X86 out = call(X86{.ax = 0x4700, .si = text2});
-    EXPECT_EQ(out.cflag, 0);
-    EXPECT_EQ(getText(text2), path.substr(0, 63));
-    EXPECT_EQ(machine.memory.read8_u(text2 + 63), 0u);
-    for (unsigned long i = 64; i < 80; ++i) {
-        EXPECT_EQ(machine.memory.read8_u(text2 + i), 0xEEu) << i;
-    }
-
-    // A double-byte character is never cut in two.
-    ASSERT_EQ(op(0x3B, "\\").cflag, 0);
-    const std::string sjis = std::string(61, 'x') + "\x82\xA0";
-    tmp.mkdir("root/" + sjis);
-    ASSERT_EQ(op(0x3B, sjis).cflag, 0);
-    call(X86{.ax = 0x4700, .si = text2});
-    EXPECT_EQ(getText(text2), "\\" + std::string(61, 'x'));
+    // A relative step past the limit is refused too, and the directory stays.
+    ASSERT_EQ(op(0x3B, levels + "\\ab").cflag, 0);
+    tmp.mkdir("root" +
+              std::string("/d10/d11/d12/d13/d14/d15/d16/d17/d18/d19/d20/d21/d22/d23/d24/ab/c"));
+    EXPECT_EQ(op(0x3B, "c").ax, 3);
+    EXPECT_EQ(cdir(), levels + "\\ab");
 
     // At the end of device RAM the text is cut there.
     call(X86{.ax = 0x4700, .si = 0xFFFC, .ds = 0x11});
-    EXPECT_EQ(getBytes(Memory::size - 4, 4), std::string("\\xx\0", 4));
+    EXPECT_EQ(getBytes(Memory::size - 4, 4), std::string("\\d1\0", 4));
 }
 
 TEST_F(RavuzDirTest, DeleteAndRename) {

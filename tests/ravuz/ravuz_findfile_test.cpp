@@ -51,17 +51,18 @@ TEST_F(RavuzFindTest, PatternsAndAttributes) {
         int ax; // of find-first
     };
     const Case cases[] = {
-        {"b:\\*.EXF", 0, {{"a.exf", 0}}, 0},
-        {"*.*", 0, {{"B.EXF", 0}, {"a.exf", 0}, {"abcdefghijk.", 0}}, 0},
-        {"*", 0, {{"B.EXF", 0}, {"a.exf", 0}, {"abcdefghijk.", 0}, {"readme", 0}}, 0},
+        {"b:\\*.EXF", 0, {{"B.EXF", 0}, {"a.exf", 0}}, 0},
+        {"*.*", 0, {{"B.EXF", 0}, {"a.exf", 0}, {"ABCDEF~1.TXT", 0}}, 0},
+        {"*", 0, {{"B.EXF", 0}, {"a.exf", 0}, {"ABCDEF~1.TXT", 0}, {"readme", 0}}, 0},
         {"*",
          0x10,
-         {{"B.EXF", 0}, {"a.exf", 0}, {"abcdefghijk.", 0}, {"readme", 0}, {"sub", 0x10}},
+         {{"B.EXF", 0}, {"a.exf", 0}, {"ABCDEF~1.TXT", 0}, {"readme", 0}, {"sub", 0x10}},
          0},
+        {"ABCDEF~1.*", 0, {{"ABCDEF~1.TXT", 0}}, 0},
         {"SUB\\*", 0x10, {{"deeper", 0x10}, {"inner.dat", 0}}, 0},
         {"sub\\*", 0x16, {{"deeper", 0x10}, {"inner.dat", 0}}, 0},
         {"\\sub\\?????.*", 0, {{"inner.dat", 0}}, 0},
-        {"[ab]*", 0, {{"a.exf", 0}, {"abcdefghijk.", 0}}, 0},
+        {"[ab]*", 0, {{"B.EXF", 0}, {"a.exf", 0}, {"ABCDEF~1.TXT", 0}}, 0},
         {"sub", 0, {}, 2},
         {"sub", 0x10, {{"sub", 0x10}}, 0},
         {"nomatch*", 0x10, {}, 2},
@@ -136,7 +137,7 @@ TEST_F(RavuzFindTest, DateAndTimePacking) {
 }
 
 TEST_F(RavuzFindTest, FindNextEndsAndStaysEnded) {
-    putText(text1, "*.exf");
+    putText(text1, "*.txt");
     EXPECT_EQ(call(X86{.ax = 0x4E00, .dx = text1}).cflag, 0);
     for (int i = 0; i < 3; ++i) {
         const X86 out = call(X86{.ax = 0x4F00});

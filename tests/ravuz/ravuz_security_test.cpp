@@ -1,6 +1,8 @@
 // Nothing a device program hands RAVuz may reach a host file outside the virtual root.
 #include "ravuzfixture.h"
 
+#include "directory/devicenames.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -49,16 +51,27 @@ protected:
         return tree;
     }
 
+    // The device names of every entry below the root, and ".".
+    std::set<std::string> ownNames() const {
+        std::set<std::string> own = {"."};
+        for (const auto& [path, what] : snapshot(rootPath)) {
+            const std::size_t slash = path.rfind('/');
+            own.insert(
+                DeviceNames::ofDirectory(path.substr(0, slash)).deviceName(path.substr(slash + 1)));
+        }
+        return own;
+    }
+
     // Every open handle is a file below the root.
     void expectOpenFilesInside() {
         for (unsigned h = 0; h <= 0xFFFF; ++h) {
-            std::FILE* fp = machine.fd.getFP(static_cast<unsigned short>(h));
-            if (fp == nullptr) {
+            const int fd = machine.fd.getFD(static_cast<unsigned short>(h));
+            if (fd < 0) {
                 continue;
             }
             // What the descriptor names, also once the program deleted the file.
             char link[PATH_MAX] = {};
-            const std::string fdPath = "/proc/self/fd/" + std::to_string(::fileno(fp));
+            const std::string fdPath = "/proc/self/fd/" + std::to_string(fd);
             const ssize_t n = ::readlink(fdPath.c_str(), link, sizeof link - 1);
             ASSERT_GT(n, 0);
             std::string target(link, static_cast<std::size_t>(n));
@@ -146,11 +159,8 @@ TEST_F(Guarded, HostilePathsThroughEveryFunction) {
                 putText(text1, path);
                 call(X86{.ax = static_cast<uint16_t>(0x3D00 | mode), .dx = text1});
             }
-            // Listing: every entry is one of the root's own (cut to 12 bytes).
-            std::set<std::string> own = {"."};
-            for (const auto& [name, what] : snapshot(rootPath)) {
-                own.insert(name.substr(name.rfind('/') + 1, 12));
-            }
+            // Listing: every entry is one of the root's own, by its device name.
+            const std::set<std::string> own = ownNames();
             putText(text1, path);
             X86 out = call(X86{.ax = 0x4E00, .cx = 0x10, .dx = text1});
             for (int n = 0; out.cflag == 0 && n < 50; ++n) {
@@ -256,10 +266,7 @@ TEST_F(Guarded, RandomCallsStayInside) {
         // A listed entry is one of the root's own.
         if ((ah == 0x4E || ah == 0x4F) && out.cflag == 0 && regs.a0 == image &&
             machine.dta + 0x2C <= Memory::size) {
-            std::set<std::string> own = {"."};
-            for (const auto& [name, what] : snapshot(rootPath)) {
-                own.insert(name.substr(name.rfind('/') + 1, 12));
-            }
+            const std::set<std::string> own = ownNames();
             ++listed;
             EXPECT_EQ(own.count(getText(machine.dta + 0x1F)), 1u) << getText(machine.dta + 0x1F);
         }

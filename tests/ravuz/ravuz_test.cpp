@@ -1,11 +1,15 @@
 #include "ravuzfixture.h"
 
+#include "ravuz/doserror.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,29 +75,8 @@ TEST_F(RavuzTest, RegisterOnlyFunctions) {
                  r.es = 0x05;
                  r.bx = 0x4321;
              })},
-        {"dfspace current", set(with(0x3600), [](X86& r) { r.dx = 0; }),
-         set(with(8),
-             [](X86& r) {
-                 r.bx = 480;
-                 r.cx = 512;
-                 r.dx = 480;
-             })},
-        {"dfspace B", set(with(0x3600), [](X86& r) { r.dx = 2; }),
-         set(with(8),
-             [](X86& r) {
-                 r.bx = 480;
-                 r.cx = 512;
-                 r.dx = 480;
-             })},
         {"dfspace A", set(with(0x3600), [](X86& r) { r.dx = 1; }),
          set(with(0xFFFF), [](X86& r) { r.dx = 1; })},
-        {"getcdrive", set(with(0x1B00), [](X86& r) { r.dx = 2; }),
-         set(with(8),
-             [](X86& r) {
-                 r.bx = 480;
-                 r.cx = 512;
-                 r.dx = 480;
-             })},
         {"gettdrive other", set(with(0x1C00), [](X86& r) { r.dx = 0x0103; }),
          set(with(0xFFFF), [](X86& r) { r.dx = 0x0103; })},
         {"unsupported 0x30", with(0x3000), with(0x3000)},
@@ -194,32 +177,32 @@ TEST_F(RavuzScenario, HandlesAndTransfers) {
         {"read at end", 0x3F, 0, 0, 10, text2, nullptr, 0, 1},
         {"read nothing", 0x3F, 0, 0, 0, text2, nullptr, 0, 1},
         {"close", 0x3E, 0, 0, 0, 0, nullptr, -1, 0},
-        {"close again", 0x3E, 0, 0, 0, 0, nullptr, -1, 1},
-        {"read closed", 0x3F, 0, 0, 3, text2, nullptr, -1, 1},
-        {"write closed", 0x40, 0, 0, 3, text1, "abc", -1, 1},
-        {"seek closed", 0x42, 0, 0, 0, 0, nullptr, -1, 1},
+        {"close again", 0x3E, 0, 0, 0, 0, nullptr, 6, 1},
+        {"read closed", 0x3F, 0, 0, 3, text2, nullptr, 6, 1},
+        {"write closed", 0x40, 0, 0, 3, text1, "abc", 6, 1},
+        {"seek closed", 0x42, 0, 0, 0, 0, nullptr, 6, 1},
         {"open missing", 0x3D, 0, 0, 0, text1, "missing.txt", 2, 1},
         {"open directory", 0x3D, 0, 0, 0, text1, "DIR", 2, 1},
-        {"open missing directory", 0x3D, 0, 0, 0, text1, "nodir\\x", 2, 1},
+        {"open missing directory", 0x3D, 0, 0, 0, text1, "nodir\\x", 3, 1},
         {"crnew existing", 0x5B, 0, 0, 0, text1, "keep.txt", 0x50, 1},
         {"open mode 3", 0x3D, 3, 0, 0, text1, "keep.txt", 0x0C, 1},
         {"open rw", 0x3D, 2, 0, 0, text1, "Hundred.BIN", 1, 0},
         {"seek end", 0x42, 2, 1, 0, 0, nullptr, 100, 0, 0},
         {"seek back two", 0x42, 1, 1, 0xFFFF, 0xFFFE, nullptr, 98, 0, 0},
         {"seek origin 3", 0x42, 3, 1, 0, 0, nullptr, 1, 1},
-        {"seek before start", 0x42, 0, 1, 0xFFFF, 0xFFFF, nullptr, -1, 1},
+        {"seek before start", 0x42, 0, 1, 0xFFFF, 0xFFFF, nullptr, 1, 1},
         {"read last two", 0x3F, 0, 1, 10, text2, nullptr, 2, 0},
         {"open write-only", 0x3D, 1, 0, 0, text1, "mode1.txt", 2, 0},
         {"overwrite start", 0x40, 0, 2, 2, text1, "ab", 2, 0},
-        {"read write-only", 0x3F, 0, 2, 2, text2, nullptr, 0, 1},
+        {"read write-only", 0x3F, 0, 2, 2, text2, nullptr, 5, 1},
         {"crnew new", 0x5B, 0, 0, 0, text1, "new.txt", 3, 0},
         {"create truncates", 0x3C, 0, 0, 0, text1, "keep2.txt", 4, 0},
         {"create in missing dir", 0x3C, 0, 0, 0, text1, "nodir\\x.txt", 3, 1},
-        {"create over directory", 0x3C, 0, 0, 0, text1, "dir", 3, 1},
-        {"crnew over directory", 0x5B, 0, 0, 0, text1, "dir", 3, 1},
+        {"create over directory", 0x3C, 0, 0, 0, text1, "dir", 5, 1},
+        {"crnew over directory", 0x5B, 0, 0, 0, text1, "dir", 0x50, 1},
         {"open reads", 0x3D, 0, 0, 0, text1, "data.txt", 5, 0},
         {"read", 0x3F, 0, 5, 20, text2, nullptr, 5, 0},
-        {"write to read-only", 0x40, 0, 5, 1, text1, "z", 0, 1},
+        {"write to read-only", 0x40, 0, 5, 1, text1, "z", 5, 1},
     };
     run(steps, std::size(steps));
     EXPECT_EQ(getBytes(text2, 5), "helXY");
@@ -229,6 +212,89 @@ TEST_F(RavuzScenario, HandlesAndTransfers) {
     EXPECT_EQ(TempDir::read(host("hundred.bin")), std::string(100, 'h'));
     EXPECT_TRUE(exists("new.txt"));
     EXPECT_FALSE(exists("DATA.TXT"));
+}
+
+// Each code of the README's table by a case; AX holds the code whenever the carry is set.
+TEST_F(RavuzScenario, EveryErrorCodeByACase) {
+    tmp.write("root/file.txt", "f");
+    tmp.mkdir("root/dir/inner");
+    const Step steps[] = {
+        {"open: not found", 0x3D, 0, 0, 0, text1, "none.txt", 2, 1},
+        {"delete: not found", 0x41, 0, 0, 0, text1, "none.txt", 2, 1},
+        {"open: path not found", 0x3D, 0, 0, 0, text1, "none\\file.txt", 3, 1},
+        {"open: other drive", 0x3D, 0, 0, 0, text1, "c:\\file.txt", 3, 1},
+        {"create: path not found", 0x3C, 0, 0, 0, text1, "none\\new.txt", 3, 1},
+        {"mkdir: path not found", 0x39, 0, 0, 0, text1, "none\\new", 3, 1},
+        {"rmdir: path not found", 0x3A, 0, 0, 0, text1, "none", 3, 1},
+        {"chdir: path not found", 0x3B, 0, 0, 0, text1, "none", 3, 1},
+        {"chdir to a file", 0x3B, 0, 0, 0, text1, "file.txt", 3, 1},
+        {"mkdir: exists", 0x39, 0, 0, 0, text1, "dir", 5, 1},
+        {"rmdir: not empty", 0x3A, 0, 0, 0, text1, "dir", 5, 1},
+        {"rmdir: a file", 0x3A, 0, 0, 0, text1, "file.txt", 3, 1},
+        {"delete: a directory", 0x41, 0, 0, 0, text1, "dir", 5, 1},
+        {"create: a directory", 0x3C, 0, 0, 0, text1, "dir", 5, 1},
+        {"crnew: exists", 0x5B, 0, 0, 0, text1, "FILE.TXT", 0x50, 1},
+        {"close: no handle", 0x3E, 0, 77, 0, 0, nullptr, 6, 1},
+        {"read: no handle", 0x3F, 0, 77, 1, text2, nullptr, 6, 1},
+        {"open: access mode", 0x3D, 7, 0, 0, text1, "file.txt", 0x0C, 1},
+        {"open read-only", 0x3D, 0, 0, 0, text1, "file.txt", 0, 0},
+        {"write: read-only handle", 0x40, 0, 0, 1, text1, "x", 5, 1},
+        {"seek: origin", 0x42, 9, 0, 0, 0, nullptr, 1, 1},
+    };
+    run(steps, std::size(steps));
+    EXPECT_EQ(TempDir::read(host("file.txt")), "f");
+}
+
+// A read-only place gives access denied (5), not "file exists" or "path not found". Root
+// passes every permission check, so the calls run in a child as an unprivileged user.
+TEST_F(RavuzScenario, ReadOnlyPlacesDenyAccess) {
+    tmp.mkdir("root/ro");
+    tmp.write("root/ro/file.txt", "f");
+    tmp.write("root/locked.txt", "l");
+    ::chmod(host("locked.txt").c_str(), 0444);
+    ::chmod(host("ro").c_str(), 0555);
+    ::chmod(tmp.root().c_str(), 0755);
+    ::chmod(rootPath.c_str(), 0755);
+    const Step steps[] = {
+        {"create in it", 0x3C, 0, 0, 0, text1, "ro\\new.txt", 5, 1},
+        {"crnew in it", 0x5B, 0, 0, 0, text1, "ro\\new.txt", 5, 1},
+        {"mkdir in it", 0x39, 0, 0, 0, text1, "ro\\sub", 5, 1},
+        {"delete in it", 0x41, 0, 0, 0, text1, "ro\\file.txt", 5, 1},
+        {"open a locked file for writing", 0x3D, 1, 0, 0, text1, "locked.txt", 5, 1},
+        {"create over a locked file", 0x3C, 0, 0, 0, text1, "locked.txt", 5, 1},
+        {"open a locked file for reading", 0x3D, 0, 0, 0, text1, "locked.txt", 0, 0},
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(2);
+        }
+        run(steps, std::size(steps));
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a code differs (the child's output above), 2: no user";
+    EXPECT_FALSE(exists("ro/new.txt"));
+    EXPECT_EQ(TempDir::read(host("locked.txt")), "l");
+    ::chmod(host("ro").c_str(), 0755);
+}
+
+// Host errors that a test cannot provoke without a mount or a quota (a read-only file system,
+// a full disk) map like the ones it can.
+TEST(DosError, HostErrorsMapToTheirDosCodes) {
+    const struct {
+        int err;
+        uint16_t code;
+    } cases[] = {
+        {EROFS, 5},  {EACCES, 5}, {EPERM, 5},  {ENOSPC, 0x27}, {EDQUOT, 0x27}, {EFBIG, 0x27},
+        {EMFILE, 4}, {ENFILE, 4}, {ENOENT, 2}, {ENOTDIR, 3},   {EEXIST, 0x50}, {EIO, 0x1F},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(doserror::fromErrno(c.err, 0x1F), c.code) << c.err;
+    }
 }
 
 } // namespace

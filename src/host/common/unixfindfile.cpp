@@ -1,9 +1,14 @@
 #include "host/common/unixfindfile.h"
 
+#include "directory/cessjis.h"
+#include "directory/devicenames.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
+#include <fnmatch.h>
 #include <glob.h>
 #include <memory>
 #include <sys/stat.h>
@@ -28,15 +33,48 @@ UnixFindFile::UnixFindFile(const char* path, unsigned char attrib, std::string r
 int UnixFindFile::findFirst() {
     count = 0;
     matches.clear();
-    glob_t found{};
-    // No escapes: a Shift-JIS trail byte 0x5C in a name is a plain byte.
-    const int rc = ::glob(path.c_str(), GLOB_NOESCAPE, nullptr, &found);
-    if (rc == 0) {
-        for (std::size_t i = 0; i < found.gl_pathc; ++i) {
-            matches.emplace_back(found.gl_pathv[i]);
+    const std::size_t slash = path.rfind('/');
+    const std::string dirPattern =
+        slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string namePattern = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::vector<std::string> dirs;
+    if (dirPattern.find_first_of("*?[") == std::string::npos) {
+        dirs.push_back(dirPattern.empty() ? std::string("/") : dirPattern);
+    } else {
+        glob_t found{};
+        // No escapes: a Shift-JIS trail byte 0x5C in a name is a plain byte.
+        if (::glob(dirPattern.c_str(), GLOB_NOESCAPE | GLOB_ONLYDIR, nullptr, &found) == 0) {
+            dirs.assign(found.gl_pathv, found.gl_pathv + found.gl_pathc);
+        }
+        ::globfree(&found);
+    }
+    constexpr int flags = FNM_PERIOD | FNM_NOESCAPE;
+    for (const std::string& dir : dirs) {
+        std::vector<std::string> names;
+        const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), &::closedir);
+        if (d == nullptr) {
+            continue;
+        }
+        while (const dirent* e = ::readdir(d.get())) {
+            names.emplace_back(e->d_name);
+        }
+        const DeviceNames device(names);
+        std::sort(names.begin(), names.end());
+        const std::string prefix = dir == "/" ? std::string() : dir;
+        for (const std::string& name : names) {
+            const std::string& deviceName = device.deviceName(name);
+            std::string hostFolded = name;
+            std::string deviceFolded = deviceName;
+            CesSjis::foldCase(hostFolded);
+            CesSjis::foldCase(deviceFolded);
+            // A hidden entry is found by its own name only.
+            if (::fnmatch(namePattern.c_str(), hostFolded.c_str(), flags) == 0 ||
+                (name[0] != '.' &&
+                 ::fnmatch(namePattern.c_str(), deviceFolded.c_str(), flags) == 0)) {
+                matches.push_back(Match{prefix + "/" + name, deviceName});
+            }
         }
     }
-    ::globfree(&found);
     if (matches.empty()) {
         return 2;
     }
@@ -68,11 +106,12 @@ bool UnixFindFile::isInsideRoot(const std::string& match) const {
     return !real.empty() && !realRoot.empty() && real != realRoot && isBelowOrAt(real, realRoot);
 }
 
-const std::string* UnixFindFile::pickupNextElement(unsigned& mode, long long& size, long& mtime) {
+const UnixFindFile::Match* UnixFindFile::pickupNextElement(unsigned& mode, long long& size,
+                                                           long& mtime) {
     while (count < matches.size()) {
-        const std::string& match = matches[count++];
+        const Match& match = matches[count++];
         struct stat st {};
-        if (!isInsideRoot(match) || ::stat(match.c_str(), &st) != 0 ||
+        if (!isInsideRoot(match.path) || ::stat(match.path.c_str(), &st) != 0 ||
             !is_mokuteki_attrib(st.st_mode)) {
             continue;
         }
@@ -88,15 +127,14 @@ int UnixFindFile::processNextElement() {
     unsigned mode = 0;
     long long size = 0;
     long mtime = 0;
-    const std::string* match = pickupNextElement(mode, size, mtime);
+    const Match* match = pickupNextElement(mode, size, mtime);
     if (match == nullptr) {
         return 1;
     }
     dta.fileSize = static_cast<uint32_t>(size);
     dta.attrib = to_taviko_attrib(mode);
     set_file_time(mtime);
-    const std::size_t slash = match->rfind('/');
-    const std::string name = slash == std::string::npos ? *match : match->substr(slash + 1);
+    const std::string& name = match->deviceName;
     std::memset(dta.name, 0, sizeof dta.name);
     std::memcpy(dta.name, name.data(), std::min(name.size(), sizeof dta.name - 1));
     return 0;

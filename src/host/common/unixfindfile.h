@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
-// A directory search with the host's wildcard expansion. Matches that lie outside root once
-// links are followed, or that pass through "." or ".." before their last name, are dropped.
+// A directory search with the host's wildcard rules. The last name of the pattern is matched
+// against each entry's folded host name and its device name (DeviceNames), so names with
+// capitals and long names are found and reported by the name that opens them. Matches that
+// lie outside root once links are followed, or that pass through "." or ".." before their last
+// name, are dropped.
 class UnixFindFile : public SDFindFile {
 public:
     UnixFindFile(const char* path, unsigned char attrib, std::string root);
@@ -15,10 +18,14 @@ public:
     int findNext() override;
 
 private:
+    struct Match {
+        std::string path;       // on the host
+        std::string deviceName; // what the DTA reports
+    };
     // 0 when an entry was written, 1 when none is left.
     int processNextElement();
     // The next acceptable match from count on, or null.
-    const std::string* pickupNextElement(unsigned& mode, long long& size, long& mtime);
+    const Match* pickupNextElement(unsigned& mode, long long& size, long& mtime);
     bool isInsideRoot(const std::string& match) const;
     bool is_mokuteki_attrib(unsigned mode) const;
     static unsigned char to_taviko_attrib(unsigned mode);
@@ -26,5 +33,5 @@ private:
 
     std::string root;
     std::size_t count = 0;
-    std::vector<std::string> matches;
+    std::vector<Match> matches;
 };
