@@ -15,6 +15,12 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd; }
+    // Gives the descriptor up without closing it.
+    int release() {
+        const int owned = fd;
+        fd = -1;
+        return owned;
+    }
 
 private:
     int fd;

@@ -7,10 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FDMgr::~FDMgr() {
-    closeAll();
-}
-
 std::size_t FDMgr::getLimit() const {
     if (fixedLimit != 0) {
         return std::min(fixedLimit, maxHandles);
@@ -30,32 +26,31 @@ int FDMgr::open(const std::string& host, int flags) {
         errno = EMFILE;
         return -1;
     }
-    const int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return -1;
-    }
+    Descriptor fd(::open(host.c_str(), flags | O_CLOEXEC, 0644));
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        // The caller reads errno: the close must not change it.
         const int err = errno;
-        ::close(fd);
+        if (fd.get() >= 0) {
+            ::close(fd.release());
+        }
         errno = err;
         return -1;
     }
     for (std::size_t tries = 0; tries < maxHandles; ++tries) {
         const unsigned short handle = fdno++;
         if (files.find(handle) == files.end()) {
-            files.emplace(handle, Entry{fd, st.st_dev, st.st_ino});
+            files.try_emplace(handle, fd.release(), st.st_dev, st.st_ino);
             return handle;
         }
     }
-    ::close(fd);
     errno = EMFILE;
     return -1;
 }
 
 int FDMgr::getFD(unsigned short handle) const {
     const auto it = files.find(handle);
-    return it != files.end() ? it->second.fd : -1;
+    return it != files.end() ? it->second.fd.get() : -1;
 }
 
 bool FDMgr::delFD(unsigned short handle) {
@@ -63,7 +58,7 @@ bool FDMgr::delFD(unsigned short handle) {
     if (it == files.end()) {
         return false;
     }
-    const int fd = it->second.fd;
+    const int fd = it->second.fd.release();
     files.erase(it);
     return ::close(fd) == 0;
 }
@@ -75,8 +70,5 @@ bool FDMgr::isOpen(dev_t device, ino_t inode) const {
 }
 
 void FDMgr::closeAll() {
-    for (const auto& [handle, entry] : files) {
-        ::close(entry.fd);
-    }
     files.clear();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "other/descriptor.h"
+
 #include <cstddef>
 #include <map>
 #include <string>
@@ -14,7 +16,7 @@ public:
     static constexpr std::size_t maxHandles = 0x10000;
 
     FDMgr() = default;
-    ~FDMgr();
+    ~FDMgr() = default;
     FDMgr(const FDMgr&) = delete;
     FDMgr& operator=(const FDMgr&) = delete;
 
@@ -45,7 +47,8 @@ public:
 
 private:
     struct Entry {
-        int fd;
+        Entry(int fd, dev_t device, ino_t inode) : fd(fd), device(device), inode(inode) {}
+        Descriptor fd;
         dev_t device;
         ino_t inode;
     };
