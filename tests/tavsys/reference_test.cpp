@@ -1,6 +1,7 @@
 // The named constants that device programs include (examples/include/taviko.inc) against the
 // machine: every service number the file names is one the dispatcher serves, every number the
-// dispatcher serves has a name, and every tavsys table slot the file names holds its call.
+// dispatcher serves has a name, and every tavsys table slot the file names holds its call. The
+// service tables of docs/programming.md list the same numbers as the file.
 
 #include "cpu/cpu.h"
 #include "directory/unixdirectory.h"
@@ -27,7 +28,9 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -220,15 +223,13 @@ TEST_F(Reference, SlotsHoldTheirCalls) {
 }
 
 TEST_F(Reference, LcdNumbersAreTheServedOnes) {
-    const auto all = byValue("LCD_");
-    for (const auto& [number, name] : all) {
-        if (name.rfind("LCD_ORIGIN_", 0) != 0) {
-            EXPECT_TRUE(lcdServed(static_cast<uint32_t>(number))) << name;
-        }
+    const auto names = byValue("LCD_");
+    for (const auto& [number, name] : names) {
+        EXPECT_TRUE(lcdServed(static_cast<uint32_t>(number))) << name;
     }
     for (uint32_t n = 0; n <= 0xFFFF; ++n) {
         if (lcdServed(n)) {
-            EXPECT_TRUE(all.count(n)) << "LCD function " << n << " has no name";
+            EXPECT_TRUE(names.count(n)) << "LCD function " << n << " has no name";
         }
     }
 }
@@ -259,6 +260,48 @@ TEST_F(Reference, BiosFunctionsAreTheServedOnes) {
                     EXPECT_TRUE(names.count(d0)) << "BIOS 0x" << std::hex << d0 << " has no name";
                 }
             }
+        }
+    }
+}
+
+// The service rows of the reference's tables: "| numbers | `NAME`, ... | ..." where NAME has a
+// service prefix. Per prefix, the numbers of the first cell of each row.
+std::map<std::string, std::vector<std::pair<int64_t, std::string>>> documentRows() {
+    const std::string path = std::string(VELMO_SOURCE_DIR) + "/docs/programming.md";
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    const std::regex row(R"(^\|([^|`]+)\| `((TAV|BIOS|LCD|DOS)_[A-Z0-9_]*)`)");
+    const std::regex number(R"(0x[0-9A-Fa-f]+|[0-9]+)");
+    std::map<std::string, std::vector<std::pair<int64_t, std::string>>> rows;
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (!std::regex_search(line, m, row)) {
+            continue;
+        }
+        const std::string cell = m[1].str();
+        for (auto it = std::sregex_iterator(cell.begin(), cell.end(), number);
+             it != std::sregex_iterator(); ++it) {
+            rows[m[3].str() + "_"].emplace_back(std::stoll(it->str(), nullptr, 0), line);
+        }
+    }
+    return rows;
+}
+
+TEST(ReferenceDocument, ServiceTablesListTheNamedNumbers) {
+    const auto rows = documentRows();
+    for (const char* prefix : {"TAV_", "BIOS_", "LCD_", "DOS_"}) {
+        SCOPED_TRACE(prefix);
+        const auto names = byValue(prefix);
+        ASSERT_TRUE(rows.count(prefix));
+        std::set<int64_t> listed;
+        for (const auto& [value, line] : rows.at(prefix)) {
+            EXPECT_TRUE(names.count(value)) << "the reference lists " << value
+                                            << ", which the include file does not name: " << line;
+            listed.insert(value);
+        }
+        for (const auto& [value, name] : names) {
+            EXPECT_TRUE(listed.count(value)) << name << " is missing from the reference";
         }
     }
 }
