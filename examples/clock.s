@@ -3,17 +3,18 @@
 ; The last reading stays in device RAM at 0x9000: year, month, day, hour, minute, second
 ; (16-bit BCD words).
 
+        .include "include/taviko.inc"
         .org    0x8000
         .equ    reading, 0x9000
 
 start:
-show:   mov     0x31a,d0                ; bi_dtread: d2 year, d3 month, a1 day
+show:   mov     BIOS_DTREAD,d0          ; bi_dtread: d2 year, d3 month, a1 day
         jsr     bios
         mov     d2,(reading)
         mov     d3,(reading+2)
         mov     a1,d1
         mov     d1,(reading+4)
-        mov     0x11a,d0                ; bi_tmread: d2 hour, d3 minute, a1 second
+        mov     BIOS_TMREAD,d0          ; bi_tmread: d2 hour, d3 minute, a1 second
         jsr     bios
         mov     d2,(reading+6)
         mov     d3,(reading+8)
@@ -50,7 +51,7 @@ show:   mov     0x31a,d0                ; bi_dtread: d2 year, d3 month, a1 day
         mov     timeblock,a0
         jsr     lcd
 
-        mov     0x117,d0                ; bi_getbtn: wait for a button
+        mov     BIOS_GETBTN,d0          ; bi_getbtn: wait for a button
         jsr     bios
         cmp     0x2008,d1               ; Enter pressed: end
         bne     show
@@ -73,25 +74,25 @@ digits: mov     d1,d0
 ; One BIOS call: d0 = function and group; a2 carries the call and is restored by it.
 bios:   add     -4,a3
         mov     a2,(0,a3)
-        mov     0x80200,a2
+        mov     ROM_ENTRY,a2
         jsr     (a2)
         rts
 
 ; One LCD service: a0 = parameter block.
 lcd:    add     -4,a3
         mov     a2,(0,a3)
-        mov     0x80200,a2
-        mov     22,d0
+        mov     ROM_ENTRY,a2
+        mov     GROUP_LCD,d0
         jsr     (a2)
         rts
 
 dateblock:
-        .half   20, 4, 8
+        .half   LCD_GV_KPUT, 4, 8
         .word24 date
         .byte   0
         .half   0, 0, 0
 timeblock:
-        .half   20, 4, 24
+        .half   LCD_GV_KPUT, 4, 24
         .word24 time
         .byte   0
         .half   0, 0, 0

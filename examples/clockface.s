@@ -4,53 +4,45 @@
 ; own thread. Enter starts the busy animation, a second Enter stops it and draws the clock
 ; again; Menu ends the program.
 
+        .include "include/taviko.inc"
         .org    0x8000
-        .equ    SYS_TITLE, 0x154 + 4 * 0x0E
-        .equ    SYS_KEY, 0x154 + 4 * 0x00
-        .equ    SYS_BUSY_STOP, 0x154 + 4 * 0x22
-        .equ    SYS_BUSY_START, 0x154 + 4 * 0x23
-        .equ    SYS_WEEKDAY, 0x154 + 4 * 0x29
-        .equ    SYS_DATE, 0x154 + 4 * 0x2A
-        .equ    SYS_AMPM, 0x154 + 4 * 0x2B
-        .equ    SYS_TIME, 0x154 + 4 * 0x2C
-        .equ    SYS_SECOND, 0x154 + 4 * 0x2D
         .equ    busy, 0x9000                    ; 1 while the animation runs
 
 start:  sub     d0,d0
         mov     d0,(busy)
         jsr     face
-        mov     0x11c,d0                        ; bi_tmset: 1 Hz, every tick
-        sub     d1,d1
+        mov     BIOS_TMSET,d0                   ; every tick of the 1 Hz rate
+        sub     d1,d1                           ; TIMER_1HZ
         mov     1,d2
         mov     tick,a1
         jsr     bios
-wait:   mov     (SYS_KEY),a1
+wait:   mov     (SLOT_KEYIN),a1
         jsr     (a1)
-        btst    0x02,d0                         ; Menu
+        btst    BTN_MENU,d0
         bne     done
-        btst    0x08,d0                         ; Enter
+        btst    BTN_ENTER,d0
         beq     wait
         mov     (busy),d0
         cmp     0,d0
         bne     stop
         mov     1,d0
         mov     d0,(busy)
-        mov     (SYS_BUSY_START),a1
+        mov     (SLOT_BUSY_START),a1
         jsr     (a1)
         bra     wait
 stop:   sub     d0,d0
         mov     d0,(busy)
-        mov     (SYS_BUSY_STOP),a1
+        mov     (SLOT_BUSY_STOP),a1
         jsr     (a1)
         jsr     face
         bra     wait
-done:   mov     (SYS_BUSY_STOP),a1
+done:   mov     (SLOT_BUSY_STOP),a1
         jsr     (a1)
         rts
 
 ; face: the whole clock screen.
 face:   mov     t_clock,a0
-        mov     (SYS_TITLE),a1
+        mov     (SLOT_TITLE),a1
         jsr     (a1)
         add     -16,a3                          ; room for the stack arguments at a3 + 8
         sub     d0,d0
@@ -59,37 +51,37 @@ face:   mov     t_clock,a0
         mov     d0,(12,a3)                      ; with the year
         sub     d0,d0
         mov     13,d1
-        mov     (SYS_DATE),a1
+        mov     (SLOT_DATE),a1
         jsr     (a1)
         mov     1,d0
         mov     d0,(12,a3)                      ; without the year
         mov     66,d0
         mov     39,d1
-        mov     (SYS_DATE),a1
+        mov     (SLOT_DATE),a1
         jsr     (a1)
         sub     d0,d0
         mov     d0,(12,a3)                      ; weekday form 0
         mov     66,d0
         mov     13,d1
-        mov     (SYS_WEEKDAY),a1
+        mov     (SLOT_WEEKDAY),a1
         jsr     (a1)
         mov     1,d0
         mov     d0,(12,a3)                      ; full-width
         sub     d0,d0
         mov     39,d1
-        mov     (SYS_WEEKDAY),a1
+        mov     (SLOT_WEEKDAY),a1
         jsr     (a1)
         mov     2,d0
         mov     d0,(12,a3)                      ; one kanji
         mov     42,d0
         mov     39,d1
-        mov     (SYS_WEEKDAY),a1
+        mov     (SLOT_WEEKDAY),a1
         jsr     (a1)
         mov     3,d0
         mov     d0,(12,a3)                      ; no such form: nothing
         sub     d0,d0
         mov     52,d1
-        mov     (SYS_WEEKDAY),a1
+        mov     (SLOT_WEEKDAY),a1
         jsr     (a1)
         add     16,a3
 ; time: the time, AM/PM and the second on the row at y = 26.
@@ -99,11 +91,11 @@ time:   add     -16,a3
         mov     d0,(10,a3)                      ; spacing 0
         mov     54,d0
         mov     26,d1
-        mov     (SYS_AMPM),a1
+        mov     (SLOT_AMPM),a1
         jsr     (a1)
         mov     36,d0
         mov     26,d1
-        mov     (SYS_SECOND),a1
+        mov     (SLOT_SECOND),a1
         jsr     (a1)
         mov     18,d0
         mov     d0,(8,a3)                       ; the minute's x
@@ -113,7 +105,7 @@ time:   add     -16,a3
         mov     d0,(12,a3)                      ; font 0
         mov     d0,(14,a3)                      ; spacing 0
         mov     12,d1                           ; the colon's x
-        mov     (SYS_TIME),a1
+        mov     (SLOT_TIME),a1
         jsr     (a1)
         add     16,a3
         rts
@@ -129,7 +121,7 @@ tick_end:
 ; bios: the BIOS function d0; a2 carries the call and is restored by it.
 bios:   add     -4,a3
         mov     a2,(0,a3)
-        mov     0x80200,a2
+        mov     ROM_ENTRY,a2
         jsr     (a2)
         rts
 

@@ -14,36 +14,34 @@
 ; (timers, clock, buttons, buzzer) and the RAVuz file services (group 20), all through the
 ; ROM entry 0x80200 with a2 as the jump register.
 
+        .include "include/taviko.inc"
         .org    0x8000
         .equ    buffer, 0x9000          ; the text read back from the file
-; The native library is reached through its slots in the tavsys table.
-        .equ    SYS_MENU, 0x154 + 4 * 0x0F
-        .equ    SYS_DIALOG, 0x154 + 4 * 0x05
 
 start:  jsr     show
         jsr     files
         jsr     tick                    ; the time at once, then every second
-        mov     0,d1                    ; bi_tmset: rate 0 (1 Hz), every tick
+        mov     TIMER_1HZ,d1            ; bi_tmset: every tick
         mov     tick,a1
         mov     1,d2
-        mov     0x11c,d0
+        mov     BIOS_TMSET,d0
         jsr     bios
         mov     a0,(timer)
         mov     9,d1                    ; bi_buzzinit: volume 9, tempo 4 (1/16 s a unit)
         mov     4,d2
-        mov     0xb1d,d0
+        mov     BIOS_BUZZINIT,d0
         jsr     bios
         mov     tune,a0                 ; bi_melody: plays alongside the program
-        mov     0xe1d,d0
+        mov     BIOS_MELODY,d0
         jsr     bios
 
 ; Echoes every button (pressed and released alike) by name until Filer comes.
-keys:   mov     0x117,d0                ; bi_getbtn: d1 = the button's bit
+keys:   mov     BIOS_GETBTN,d0          ; d1 = the button's bit
         jsr     bios
         and     0xff,d1
-        cmp     0x01,d1
+        cmp     BTN_FILER,d1
         beq     finish
-        cmp     0x02,d1
+        cmp     BTN_MENU,d1
         beq     second
         mov     names,a0                ; the name of the lowest bit set
 find:   cmp     0,d1
@@ -80,7 +78,7 @@ second: mov     1,d0
         mov     menutitle,a0
         mov     menuitems,d1
         mov     2,d0
-        mov     (SYS_MENU),a1
+        mov     (SLOT_MENU),a1
         jsr     (a1)
         mov     0,d0
         movb    d0,(covered)
@@ -94,12 +92,12 @@ second: mov     1,d0
 ask:    mov     question1,a0
         mov     question2,d1
         mov     0,d0                    ; the left button first
-        mov     (SYS_DIALOG),a1
+        mov     (SLOT_DIALOG),a1
         jsr     (a1)
 back:   rts
 
 finish: mov     (timer),a0
-        mov     0x21c,d0                ; bi_tmdel: the clock stops
+        mov     BIOS_TMDEL,d0           ; the clock stops
         jsr     bios
         mov     bye,a0
         jsr     lcd
@@ -110,7 +108,7 @@ finish: mov     (timer),a0
 tick:   movbu   (covered),d0
         cmp     0,d0
         bne     back
-        mov     0x11a,d0                ; bi_tmread: d2 hour, d3 minute, a1 second
+        mov     BIOS_TMREAD,d0          ; d2 hour, d3 minute, a1 second
         jsr     bios
         mov     a1,d1
         mov     time+7,a0
@@ -144,35 +142,35 @@ bcd:    mov     d1,d0
 files:  mov     0,d0
         mov     buffer,a0
         movb    d0,(0,a0)
-        mov     0x3c00,d0               ; AH 0x3C: create
+        mov     DOS_CREATE << 8,d0
         mov     path,d1
         jsr     dos
         bne     failed
-        mov     (regs),d0               ; AX: the handle
+        mov     (regs+X86_AX),d0        ; the handle
         mov     d0,(handle)
-        mov     0x4000,d0               ; AH 0x40: write CX bytes from DS:DX
+        mov     DOS_WRITE << 8,d0       ; CX bytes from DS:DX
         mov     line,d1
         mov     linelength,d2
         jsr     dosfile
-        mov     0x3e00,d0               ; AH 0x3E: close
+        mov     DOS_CLOSE << 8,d0
         jsr     dosfile
-        mov     0x3d00,d0               ; AH 0x3D, AL 0: open for reading
+        mov     DOS_OPEN << 8 | OPEN_READ,d0
         mov     path,d1
         jsr     dos
         bne     failed
-        mov     (regs),d0
+        mov     (regs+X86_AX),d0
         mov     d0,(handle)
-        mov     0x3f00,d0               ; AH 0x3F: read CX bytes to DS:DX
+        mov     DOS_READ << 8,d0        ; CX bytes to DS:DX
         mov     buffer,d1
         mov     32,d2
         jsr     dosfile
         bne     failed
-        mov     (regs),d0               ; AX: bytes read; the text ends there
+        mov     (regs+X86_AX),d0        ; bytes read; the text ends there
         mov     buffer,a0
         add     d0,a0
         mov     0,d0
         movb    d0,(0,a0)
-        mov     0x3e00,d0
+        mov     DOS_CLOSE << 8,d0
         jsr     dosfile
         mov     readback,a0
         bra     result_shown
@@ -185,18 +183,18 @@ result_shown:
 ; RAVuz call with AX = d0, DX = d1, CX = d2 and BX = the handle; Z clear when it failed.
 dosfile:
         mov     (handle),d3
-        mov     d3,(regs+2)
+        mov     d3,(regs+X86_BX)
 ; RAVuz call with AX = d0, DX = d1, CX = d2, DS = 0; Z clear when it failed (carry flag).
-dos:    mov     d0,(regs)
-        mov     d2,(regs+4)
-        mov     d1,(regs+6)
+dos:    mov     d0,(regs+X86_AX)
+        mov     d2,(regs+X86_CX)
+        mov     d1,(regs+X86_DX)
         mov     0,d0
-        mov     d0,(regs+12)
-        mov     d0,(regs+18)
+        mov     d0,(regs+X86_DS)
+        mov     d0,(regs+X86_CFLAG)
         mov     regs,a0
-        mov     20,d0
+        mov     GROUP_RAVUZ,d0
         jsr     rom
-        mov     (regs+18),d0
+        mov     (regs+X86_CFLAG),d0
         cmp     0,d0
         rts
 
@@ -205,14 +203,14 @@ bios:   jsr     rom
         rts
 
 ; One LCD service: a0 = its parameter block.
-lcd:    mov     22,d0
+lcd:    mov     GROUP_LCD,d0
         jsr     rom
         rts
 
 ; The ROM entry; a2 carries the call and is restored by it.
 rom:    add     -4,a3
         mov     a2,(0,a3)
-        mov     0x80200,a2
+        mov     ROM_ENTRY,a2
         jsr     (a2)
         rts
 
@@ -238,51 +236,51 @@ picture:
 
 ; Parameter blocks: the function number, then its parameters. Text: gv_kput (20) with x, y,
 ; the text, then font 0 (6 x 12 dots), spacing 0 and the text mode.
-cls:    .half   2
-title:  .half   20, 0, 0
+cls:    .half   LCD_CLS
+title:  .half   LCD_GV_KPUT, 0, 0
         .word24 titletext
         .byte   0
-        .half   0, 0, 2                 ; mode 2: inverted
-hello:  .half   20, 0, 13
+        .half   FONT_6X12, 0, TEXT_INVERT
+hello:  .half   LCD_GV_KPUT, 0, 13
         .word24 hellotext
         .byte   0
         .half   0, 0, 0
-box:    .half   25, 52, 26, 101, 50, 0, 0xff        ; gv_square: outline, solid
+box:    .half   LCD_GV_SQUARE, 52, 26, 101, 50, 0, 0xff   ; outline, solid
 ellipse:
-        .half   26, 76, 38, 20, 8, 0, 0, 0, 0       ; gv_circle: centre, radii
-        .half   0, 0, 0, 0, 0                       ; flags 0: mode 0
-dotted: .half   24, 54, 48, 99, 28, 0               ; gv_line, dotted pattern
+        .half   LCD_GV_CIRCLE, 76, 38, 20, 8, 0, 0, 0, 0  ; centre, radii
+        .half   MODE_REPLACE, 0, 0, 0, 0                  ; flags (the mode), unused
+dotted: .half   LCD_GV_LINE, 54, 48, 99, 28, MODE_REPLACE ; dotted pattern
         .byte   0xaa, 0
-blink:  .half   13, 53, 27, 100, 49                 ; a region that blinks by reversal
+blink:  .half   LCD_BLINK, 53, 27, 100, 49            ; a region that blinks by reversal
         .byte   0x50, 0
-blend:  .half   16, 0                               ; blend: region 0 (the only one) ends
-clock:  .half   20, 0, 26
+blend:  .half   LCD_BLEND, 0                          ; region 0 (the only one) ends
+clock:  .half   LCD_GV_KPUT, 0, 26
         .word24 time
         .byte   0
         .half   0, 0, 0
 keylabel:
-        .half   20, 0, 39
+        .half   LCD_GV_KPUT, 0, 39
         .word24 keytext
         .byte   0
         .half   0, 0, 0
 keyname:
-        .half   20, 30, 39
+        .half   LCD_GV_KPUT, 30, 39
         .word24 0                       ; set to the button's name
         .byte   0
         .half   0, 0, 0
 readback:
-        .half   20, 0, 52
+        .half   LCD_GV_KPUT, 0, 52
         .word24 buffer
         .byte   0
         .half   0, 0, 0
-nofile: .half   20, 0, 52
+nofile: .half   LCD_GV_KPUT, 0, 52
         .word24 nofiletext
         .byte   0
         .half   0, 0, 0
-bye:    .half   20, 30, 39
+bye:    .half   LCD_GV_KPUT, 30, 39
         .word24 byetext
         .byte   0
-        .half   0, 0, 2
+        .half   FONT_6X12, 0, TEXT_INVERT
 
 ; Texts in Shift_JIS: a Japanese character is two bytes and two cells wide.
 titletext:
@@ -335,7 +333,7 @@ path:   .asciz  "b:\\demo.txt"
 line:   .ascii  "Saved on b:"
         .equ    linelength, 11
 ; A rising arpeggio: note number, then level << 4 | length; 0xff 0xff ends it.
-tune:   .byte   26, 0x12, 30, 0x12, 33, 0x12, 38, 0x14, 0xff, 0xff
+tune:   .byte   26, 0x12, 30, 0x12, 33, 0x12, 38, 0x14, MELODY_END, MELODY_END
         .align  4
 timer:  .word24 0
         .byte   0
@@ -344,4 +342,4 @@ result: .word24 readback                ; the block that shows the file's line
         .byte   0
 covered:
         .byte   0
-regs:   .space  20
+regs:   .space  X86_SIZE

@@ -2,22 +2,19 @@
 ; right button first, a framed one in the second font with button 2 first (Left and Right
 ; leave it), and the cancel prompt. Each result is logged at 0x9000 (16-bit words).
 
+        .include "include/taviko.inc"
         .org    0x8000
         .equ    log, 0x9000
-        .equ    SYS_MESSAGE, 0x154 + 4 * 0x04
-        .equ    SYS_DIALOG, 0x154 + 4 * 0x05
-        .equ    SYS_CANCEL, 0x154 + 4 * 0x07
-        .equ    SYS_FRAMED_SECOND, 0x154 + 4 * 0x35
 
 start:  mov     lines,a0
         mov     3,d0
-        mov     (SYS_MESSAGE),a1
+        mov     (SLOT_MESSAGE),a1
         jsr     (a1)
         mov     d0,(log)
         mov     t_save,a0
         mov     t_changes,d1
         mov     1,d0
-        mov     (SYS_DIALOG),a1
+        mov     (SLOT_DIALOG),a1
         jsr     (a1)
         mov     d0,(log+2)
         cmp     -2,d0
@@ -25,12 +22,12 @@ start:  mov     lines,a0
         mov     t_delete,a0
         mov     t_file,d1
         mov     2,d0
-        mov     (SYS_FRAMED_SECOND),a1
+        mov     (SLOT_DIALOG_FRAMED_F5),a1
         jsr     (a1)
         mov     d0,(log+4)
         cmp     -2,d0
         beq     done
-        mov     (SYS_CANCEL),a1
+        mov     (SLOT_CANCEL),a1
         jsr     (a1)
         mov     d0,(log+6)
 done:   rts

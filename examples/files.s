@@ -3,62 +3,63 @@
 ; image (AX BX CX DX SI DI DS ES CS CFLAG, 16 bits each) at a0; paths and buffers are far
 ; addresses DS:DX (segment 0 here).
 
+        .include "include/taviko.inc"
         .org    0x8000
         .equ    buffer, 0x9000
 
-start:  mov     0x3c00,d0               ; AH 0x3C: create b:\hello.txt
+start:  mov     DOS_CREATE << 8,d0      ; create b:\hello.txt
         mov     path,d1
         jsr     call
-        mov     (regs),d0               ; AX: the handle
+        mov     (regs+X86_AX),d0        ; the handle
         mov     d0,(handle)
 
-        mov     0x4000,d0               ; AH 0x40: write CX bytes from DS:DX
+        mov     DOS_WRITE << 8,d0       ; CX bytes from DS:DX
         mov     text,d1
         mov     length,d2
         jsr     withhandle
-        mov     0x3e00,d0               ; AH 0x3E: close
+        mov     DOS_CLOSE << 8,d0
         jsr     withhandle
 
-        mov     0x3d00,d0               ; AH 0x3D, AL 0: open for reading
+        mov     DOS_OPEN << 8 | OPEN_READ,d0
         mov     path,d1
         jsr     call
-        mov     (regs),d0
+        mov     (regs+X86_AX),d0
         mov     d0,(handle)
-        mov     0x3f00,d0               ; AH 0x3F: read CX bytes to DS:DX
+        mov     DOS_READ << 8,d0        ; CX bytes to DS:DX
         mov     buffer,d1
         mov     64,d2
         jsr     withhandle
-        mov     (regs),d0               ; AX: bytes read; the text ends there
+        mov     (regs+X86_AX),d0        ; bytes read; the text ends there
         mov     buffer,a0
         add     d0,a0
         mov     0,d0
         movb    d0,(0,a0)
-        mov     0x3e00,d0
+        mov     DOS_CLOSE << 8,d0
         jsr     withhandle
 
         mov     show,a0                 ; gv_kput the text read back
         add     -4,a3
         mov     a2,(0,a3)
-        mov     0x80200,a2
-        mov     22,d0
+        mov     ROM_ENTRY,a2
+        mov     GROUP_LCD,d0
         jsr     (a2)
         rts
 
 ; RAVuz call with AX = d0, DX = d1, CX = d2, BX = the handle.
 withhandle:
         mov     (handle),d3
-        mov     d3,(regs+2)
+        mov     d3,(regs+X86_BX)
 ; RAVuz call with AX = d0, DX = d1, CX = d2, DS = 0.
-call:   mov     d0,(regs)
-        mov     d2,(regs+4)
-        mov     d1,(regs+6)
+call:   mov     d0,(regs+X86_AX)
+        mov     d2,(regs+X86_CX)
+        mov     d1,(regs+X86_DX)
         mov     0,d0
-        mov     d0,(regs+12)
+        mov     d0,(regs+X86_DS)
         mov     regs,a0
-        mov     20,d0
+        mov     GROUP_RAVUZ,d0
         add     -4,a3
         mov     a2,(0,a3)
-        mov     0x80200,a2
+        mov     ROM_ENTRY,a2
         jsr     (a2)
         rts
 
@@ -66,8 +67,8 @@ call:   mov     d0,(regs)
 path:   .asciz  "b:\\hello.txt"
 text:   .ascii  "Hello, drive b:"
 handle: .half   0
-regs:   .space  20
-show:   .half   20, 4, 20
+regs:   .space  X86_SIZE
+show:   .half   LCD_GV_KPUT, 4, 20
         .word24 buffer
         .byte   0
         .half   0, 0, 0

@@ -2,13 +2,14 @@
 ; Down), keeps every code it gets in a log at 0x9000 (16-bit codes, count at 0x8ffe) and shows
 ; the last one as four hex digits. Ends on Enter.
 
+        .include "include/taviko.inc"
         .org    0x8000
         .equ    log, 0x9000
         .equ    count, 0x8ffe
 
 start:  mov     0,d0
         mov     d0,(count)
-wait:   mov     0x117,d0                ; bi_getbtn: d1 = next button code (waits for one)
+wait:   mov     BIOS_GETBTN,d0          ; bi_getbtn: d1 = next button code (waits for one)
         jsr     bios
         mov     (count),d0              ; log[count] = code
         mov     d0,d2
@@ -20,14 +21,14 @@ wait:   mov     0x117,d0                ; bi_getbtn: d1 = next button code (wait
         mov     d0,(count)
         mov     d1,d3
         jsr     show
-        cmp     0x08,d3                 ; Enter
+        cmp     BTN_ENTER,d3
         bne     wait
         rts
 
 ; One BIOS call: d0 = function and group. a2 carries the call and is restored by it.
 bios:   add     -4,a3
         mov     a2,(0,a3)
-        mov     0x80200,a2
+        mov     ROM_ENTRY,a2
         jsr     (a2)
         rts
 
@@ -53,8 +54,8 @@ decimal:
         mov     text,a0
         add     -4,a3
         mov     a1,(0,a3)
-        mov     0x80200,a1
-        mov     22,d0
+        mov     ROM_ENTRY,a1
+        mov     GROUP_LCD,d0
         jsr     (a1)
         rts
 

@@ -4,19 +4,17 @@
 ; (16-bit words, their count at 0x8ffe); the menu opens again until Menu (-4) or an exit
 ; request (-2) ends the program.
 
+        .include "include/taviko.inc"
         .org    0x8000
         .equ    count, 0x8ffe
         .equ    log, 0x9000
-; System calls are reached through their slots in the tavsys table.
-        .equ    SYS_MENU, 0x154 + 4 * 0x0F
-        .equ    SYS_DIALOG, 0x154 + 4 * 0x05
 
 start:  sub     d0,d0
         mov     d0,(count)
 again:  mov     main_title,a0
         mov     main_items,d1
         mov     6,d0
-        mov     (SYS_MENU),a1
+        mov     (SLOT_MENU),a1
         jsr     (a1)
         mov     (count),d1              ; log[count] = the result
         mov     d1,d2
@@ -26,9 +24,9 @@ again:  mov     main_title,a0
         mov     d0,(0,a0)
         add     1,d1
         mov     d1,(count)
-        cmp     -4,d0
+        cmp     LIB_MENU_KEY,d0
         beq     done
-        cmp     -2,d0
+        cmp     LIB_EXIT,d0
         bne     again
 done:   rts
 
@@ -44,13 +42,13 @@ submenu:
         mov     sub_title,a0
         mov     sub_items,d1
         mov     2,d0
-        mov     (SYS_MENU),a1
+        mov     (SLOT_MENU),a1
         jsr     (a1)
         rts
 ask:    mov     question1,a0
         mov     question2,d1
         mov     1,d0                    ; the right button first
-        mov     (SYS_DIALOG),a1
+        mov     (SLOT_DIALOG),a1
         jsr     (a1)
         add     10,d0                   ; 10 or 11: which button
         rts

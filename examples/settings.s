@@ -5,22 +5,22 @@
 ; words, their count at 0x8ffe). At the end 0x9100 holds the item numbers the adds gave,
 ; then each item's current choice (0x20B) and the number found for the "Beep" label (0x20E).
 
+        .include "include/taviko.inc"
         .org    0x8000
         .equ    count, 0x8ffe
         .equ    log, 0x9000
         .equ    numbers, 0x9100
-; The list calls are in the table at 0x1200, reached through the pointer at 0x238.
-        .equ    LIST_TABLE, 0x238
-        .equ    OPEN, 4 * 0x00
-        .equ    CLOSE, 4 * 0x01
-        .equ    ADD_CHOICE, 4 * 0x02
-        .equ    ADD_ACTION, 4 * 0x04
-        .equ    GET_CHOICE, 4 * 0x0B
-        .equ    FIND, 4 * 0x0E
-        .equ    SET_SUBMENU, 4 * 0x14
-        .equ    RUN, 4 * 0x19
-        .equ    SET_ATTRIBUTE, 4 * 0x09
-        .equ    SYS_MESSAGE, 0x154 + 4 * 0x04
+; The list calls are in the table at 0x1200, reached through the pointer at 0x238: their
+; offsets in it.
+        .equ    OPEN, 4 * (TAV_LIST_OPEN - 0x200)
+        .equ    CLOSE, 4 * (TAV_LIST_CLOSE - 0x200)
+        .equ    ADD_CHOICE, 4 * (TAV_LIST_ADD_CHOICE - 0x200)
+        .equ    ADD_ACTION, 4 * (TAV_LIST_ADD_ACTION - 0x200)
+        .equ    GET_CHOICE, 4 * (TAV_LIST_CHOICE - 0x200)
+        .equ    FIND, 4 * (TAV_LIST_FIND - 0x200)
+        .equ    SET_SUBMENU, 4 * (TAV_LIST_SET_SUBMENU - 0x200)
+        .equ    RUN, 4 * (TAV_LIST_RUN - 0x200)
+        .equ    SET_ATTRIBUTE, 4 * (TAV_LIST_SET_ATTRIBUTE - 0x200)
 
 start:  sub     d0,d0
         mov     d0,(count)
@@ -67,7 +67,7 @@ run:    mov     RUN,d2
         mov     d0,(0,a0)
         add     1,d1
         mov     d1,(count)
-        cmp     -3,d0
+        cmp     LIB_LIST_ENTER,d0
         beq     run
         mov     (numbers),d0            ; what the items hold now
         mov     GET_CHOICE,d2
@@ -85,7 +85,7 @@ run:    mov     RUN,d2
         jmp     list                    ; and the program ends
 
 ; list: the list call at offset d2 of its table.
-list:   mov     (LIST_TABLE),a1
+list:   mov     (TAVSYS_SUBTABLE_2),a1
         add     d2,a1
         mov     (0,a1),a1
         jsr     (a1)
@@ -94,7 +94,7 @@ list:   mov     (LIST_TABLE),a1
 ; Action items.
 about:  mov     about_lines,a0
         mov     2,d0
-        mov     (SYS_MESSAGE),a1
+        mov     (SLOT_MESSAGE),a1
         jsr     (a1)
         rts
 more:   mov     t_more,a0               ; a second frame, closed again when its list ends

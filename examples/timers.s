@@ -2,21 +2,22 @@
 ; that counts at 0x9000 (16 bits). The main thread waits for a button meanwhile; any button
 ; deletes the timer and ends the program, leaving the count.
 
+        .include "include/taviko.inc"
         .org    0x8000
         .equ    counter, 0x9000
 
 start:  mov     0,d0
         mov     d0,(counter)
-        mov     2,d1                    ; rate 2: 64 Hz
+        mov     TIMER_64HZ,d1
         mov     tick,a1                 ; the timer's function
         mov     4,d2                    ; every 4th tick
-        mov     0x11c,d0                ; bi_tmset: a0 = the timer
+        mov     BIOS_TMSET,d0           ; a0 = the timer
         jsr     bios
         mov     a0,(timer)
-        mov     0x117,d0                ; bi_getbtn: wait for a button
+        mov     BIOS_GETBTN,d0          ; wait for a button
         jsr     bios
         mov     (timer),a0
-        mov     0x21c,d0                ; bi_tmdel
+        mov     BIOS_TMDEL,d0
         jsr     bios
         rts
 
@@ -30,7 +31,7 @@ tick:   mov     (counter),d0
 ; an argument of bi_tmset).
 bios:   add     -4,a3
         mov     a2,(0,a3)
-        mov     0x80200,a2
+        mov     ROM_ENTRY,a2
         jsr     (a2)
         rts
 

@@ -3,18 +3,19 @@
 ; the program, so the program waits out each note (16 slices: the call ends its slice, then
 ; 15.5 slices of loop) before it asks for the next.
 
+        .include "include/taviko.inc"
         .org    0x8000
 
 start:  mov     9,d1                    ; bi_buzzinit: volume 9, tempo 4 (1/16 s a length unit)
         mov     4,d2
-        mov     0xb1d,d0
+        mov     BIOS_BUZZINIT,d0
         jsr     bios
         mov     scale,a1
 note:   movbu   (0,a1),d1               ; note number; 0xff ends the scale
-        cmp     0xff,d1
+        cmp     MELODY_END,d1
         beq     melody
         mov     0x14,d2                 ; level 1, length 4
-        mov     0x21d,d0                ; bi_buzzer
+        mov     BIOS_BUZZER,d0
         jsr     bios
         mov     44560,d3                ; 15.5 slices of 14,375 cycles at 5 cycles a round:
                                         ; the next tone starts as this one ends
@@ -23,16 +24,16 @@ wait:   add     -1,d3
         add     1,a1
         bra     note
 melody: mov     tune,a0
-        mov     0xe1d,d0                ; bi_melody: plays alongside the program
+        mov     BIOS_MELODY,d0          ; plays alongside the program
         jsr     bios
-        mov     0x117,d0                ; bi_getbtn: wait until a button ends it
+        mov     BIOS_GETBTN,d0          ; wait until a button ends it
         jsr     bios
         rts
 
 ; One BIOS call: d0 = function and group; a2 carries the call and is restored by it.
 bios:   add     -4,a3
         mov     a2,(0,a3)
-        mov     0x80200,a2
+        mov     ROM_ENTRY,a2
         jsr     (a2)
         rts
 
