@@ -52,6 +52,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/data/package/cop
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 file(GLOB velmo_example_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.s)
 install(FILES ${velmo_example_sources} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/include DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The .deb.
 set(CPACK_GENERATOR DEB)

@@ -53,7 +53,7 @@ show:   mov     BIOS_DTREAD,d0          ; bi_dtread: d2 year, d3 month, a1 day
 
         mov     BIOS_GETBTN,d0          ; bi_getbtn: wait for a button
         jsr     bios
-        cmp     0x2008,d1               ; Enter pressed: end
+        cmp     BTN_ENTER,d1            ; Enter pressed: end
         bne     show
         rts
 

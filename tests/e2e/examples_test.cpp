@@ -37,14 +37,18 @@ TEST(Examples, TimersCountEveryFourthTickUntilAButton) {
 }
 
 TEST(Examples, ClockGoesOverALeapDayAtMidnight) {
-    const HeadlessRun run =
-        runHeadless({"--clock", "2024-02-29 23:59:58", "--press", "0:up", "--press", "140:enter",
-                     "--dump-screen", "--dump-mem", "0x9000:12", example("clock")});
+    const HeadlessRun run = runHeadless(
+        {"--clock", "2024-02-29 23:59:58", "--press", "0:up", "--press", "140:up", "--press",
+         "150:enter", "--dump-screen", "--dump-mem", "0x9000:12", "--stats", example("clock")});
     ASSERT_EQ(run.status, 0) << run.err;
-    // The reading after the first button (slice 1) and again when Enter comes, two seconds on.
+    // The readings after each button until Enter ends the program: the last, at slice 141, is
+    // past midnight.
+    const auto stats = run.out.rfind("slices ");
+    ASSERT_NE(stats, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(stats, 11), "slices 151,") << "Enter at slice 150 ends it";
     EXPECT_NE(run.out.find("009000: 24 20 03 00 01 00 00 00 00 00 00 00"), std::string::npos)
         << run.out;
-    expectGolden("clock_screen", run.out);
+    expectGolden("clock_screen", run.out.substr(0, stats));
 }
 
 TEST(Examples, FilesWritesToTheRootAndReadsBack) {
