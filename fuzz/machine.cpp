@@ -2,7 +2,7 @@
 // slice, the rest the program at 0x8000, which runs as the main thread for up to 16 slices, each
 // with a 64 Hz tick and a frame update; the 4 and 1 Hz ticks come sooner than on the device so
 // that a short run reaches them.
-// Property: no sanitizer report and no exception leaves the machine (a fault ends the program);
+// Property: no sanitizer report and no exception leaves the machine (a fault is reported and the thread goes on);
 // every thread left keeps 24-bit registers; the machine closes down cleanly.
 #include "cpu/cpu.h"
 #include "main/taviko.h"

@@ -29,6 +29,7 @@
 #include "timer/timerresourcemgr.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
@@ -126,31 +127,66 @@ void Taviko::startMainThread(unsigned long start) {
     state = tavikostate::running;
     mainThreadState = threadstate::running;
     threadList.push_front(std::move(thread));
+    faultCount = unreportedFaults = 0;
+    lastFault.clear();
+}
+
+namespace {
+
+// The fault in one line: what it was and where.
+std::string faultLine(const char* what, const TavikoException& fault) {
+    char text[96];
+    const Register* r = fault.getRegisters();
+    if (r != nullptr) {
+        std::snprintf(text, sizeof text, "%s at pc 0x%06lx", what,
+                      static_cast<unsigned long>(r->pc));
+    } else {
+        std::snprintf(text, sizeof text, "%s", what);
+    }
+    return text;
+}
+
+} // namespace
+
+void Taviko::reportFault(const char* message, const TavikoException& fault,
+                         const std::string& line) {
+    ++faultCount;
+    lastFault = line;
+    if (faultCount <= faultReportLimit) {
+        Log::getInstance()->output(2, message, fault.getRegisterString());
+    } else {
+        ++unreportedFaults;
+    }
+}
+
+void Taviko::summarizeFaults() {
+    if (unreportedFaults == 0) {
+        return;
+    }
+    Log::getInstance()->output(2, "\nError. %llu more faults (last: %s).\n",
+                               static_cast<unsigned long long>(unreportedFaults),
+                               lastFault.c_str());
+    unreportedFaults = 0;
 }
 
 void Taviko::runThreads(int* budget) {
     for (auto it = threadList.begin(); it != threadList.end();) {
         int alive = 1;
-        bool keep = true;
         try {
             alive = (*it)->execute(budget);
         } catch (const UndefinedInstructionException& e) {
-            Log::getInstance()->output(2, "\nError. undefined instruction. %s\n",
-                                       e.getRegisterString());
-            keep = printErrorMessageForUndefinedInstruction(e);
+            // The thread goes on after the faulting instruction, at its next turn.
+            reportFault("\nError. undefined instruction. %s\n", e,
+                        faultLine("undefined instruction", e));
         } catch (const OddAccessException& e) {
-            Log::getInstance()->output(
-                2, "\nError. multi-byte mov instruction to/from odd address. %s\n",
-                e.getRegisterString());
-            keep = printErrorMessageForOddAccess(e);
+            char what[64];
+            std::snprintf(what, sizeof what, "odd access to 0x%06lx", e.getEffectiveAddress());
+            reportFault("\nError. multi-byte mov instruction to/from odd address. %s\n", e,
+                        faultLine(what, e));
         } catch (const TavikoException& e) {
             // A fault no service caught (an access past device memory): the program ends.
-            Log::getInstance()->output(2, "\nError. access outside device memory. %s\n",
-                                       e.getRegisterString());
-            keep = false;
-        }
-        if (!keep) {
-            // The faulting program ends; the machine goes on, idle.
+            reportFault("\nError. access outside device memory. %s\n", e,
+                        faultLine("access outside device memory", e));
             closeAllThread();
             return;
         }
@@ -163,6 +199,8 @@ void Taviko::runThreads(int* budget) {
         }
         it = threadList.erase(it);
         if (mainThreadState == threadstate::ended) {
+            // An exit from another thread ends the program: the main thread goes too.
+            deleteMainThread();
             break;
         }
     }
@@ -304,6 +342,9 @@ bool Taviko::runSlice() {
     runThreads(&budget);
     soundMixer->endSlice(); // one block a slice, silence included
     ++sliceCount;
+    if (sliceCount % 64 == 0 || mainThreadState == threadstate::ended) {
+        summarizeFaults(); // once an emulated second, and when the program has ended
+    }
     cycleCount += static_cast<uint64_t>(std::max(0, start - std::max(budget, 0)));
     if (mainThreadState == threadstate::ended) {
         return false;

@@ -24,6 +24,7 @@ class FilerIniMgr;
 class Frame;
 class MarloIni;
 class OddAccessException;
+class TavikoException;
 class TavikoDirectory;
 class UndefinedInstructionException;
 class KeyBuffer;
@@ -152,6 +153,13 @@ public:
     void setCpuObserver(CpuObserver* observer) { cpuObserver = observer; }
     CpuObserver* getCpuObserver() const { return cpuObserver; }
 
+    // Faults of the running program (counted from its start) and the last one in a line, for
+    // the front ends. The first faultReportLimit are logged in full, the rest once a second in a
+    // summary with their count, so a program that faults in a loop does not flood the log.
+    static constexpr uint64_t faultReportLimit = 16;
+    uint64_t getFaultCount() const { return faultCount; }
+    const std::string& getLastFault() const { return lastFault; }
+
     // Statistics since the last load: slices whose threads ran, cycles and instructions used.
     uint64_t getSliceCount() const { return sliceCount; }
     uint64_t getCycleCount() const { return cycleCount; }
@@ -163,17 +171,16 @@ protected:
     virtual void destory() {}
     // The host's event poll: non-zero when it served a request since the last poll.
     virtual int EventProcedure() { return 0; }
-    // After a fault has been logged: true keeps the faulting thread, false ends the program.
-    virtual bool printErrorMessageForUndefinedInstruction(const UndefinedInstructionException&) {
-        return false;
-    }
-    virtual bool printErrorMessageForOddAccess(const OddAccessException&) { return false; }
 
 private:
     // One pass of the run loop's slice: threads, ticks, display. False when the loop is to
     // poll again without ticks (the main thread has ended).
     bool runSlice();
     void carryOutNewLoad();
+    // Logs a fault under the flood limit and keeps it as the last one.
+    void reportFault(const char* message, const TavikoException& fault, const std::string& line);
+    // The summary of the faults counted but not logged, if any.
+    void summarizeFaults();
     DeviceState device;
     TavikoState state = tavikostate::idle;
     ThreadState mainThreadState = threadstate::ended;
@@ -204,6 +211,9 @@ private:
     uint64_t sliceCount = 0;
     uint64_t cycleCount = 0;
     uint64_t instructionCount = 0;
+    uint64_t faultCount = 0;
+    uint64_t unreportedFaults = 0;
+    std::string lastFault;
     std::unique_ptr<SoundMixer> soundMixer; // outlives the players in threadList
     ThreadList threadList;
     MainThread* mainThread = nullptr; // in threadList

@@ -1,4 +1,5 @@
 #include "headless.h"
+#include "isa/assembler.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,45 @@ TEST(Headless, ExitStatusesAndUsageErrors) {
             EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         }
     }
+}
+
+// An .exf of source (".org 0x8000" first, entry "start") in dir.
+std::string assembled(const TempDir& dir, const std::string& name, const std::string& source) {
+    Assembler as;
+    EXPECT_TRUE(as.assembleText(".org 0x8000\n" + source + "\n"));
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(as.exf("start", &bytes));
+    return dir.write(name, std::string(bytes.begin(), bytes.end()));
+}
+
+int count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(Headless, FaultsAreReportedAndStopOnFaultEndsTheRunWithStatusThree) {
+    TempDir dir;
+    // Twenty undefined instructions, one a slice, then the end in the 21st.
+    const std::string exf = assembled(
+        dir, "faults.exf", "start: mov 20,d1\nloop: .byte 0xff\n add -1,d1\n bne loop\n rts");
+    const HeadlessRun all = runHeadless({"--stats", exf});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(count(all.err, "\nError. undefined instruction. d0:"), 16) << all.err;
+    EXPECT_EQ(count(all.err, "\nError. 4 more faults (last: undefined instruction at pc "), 1)
+        << all.err;
+    EXPECT_NE(all.out.find("slices 21, "), std::string::npos) << all.out;
+
+    const HeadlessRun stopped = runHeadless({"--stop-on-fault", "--stats", "--dump-regs", exf});
+    EXPECT_EQ(stopped.status, 3) << stopped.err;
+    EXPECT_EQ(count(stopped.err, "\nError. "), 1) << stopped.err;
+    EXPECT_NE(stopped.out.find("pc:0x008003"), std::string::npos) << "after the 0xFF";
+    EXPECT_NE(stopped.out.find("slices 1, "), std::string::npos) << stopped.out;
+
+    // A run without a fault ends as usual.
+    EXPECT_EQ(runHeadless({"--stop-on-fault", example("drawing")}).status, 0);
 }
 
 // The PNG's width and height, from its header.

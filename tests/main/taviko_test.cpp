@@ -388,20 +388,180 @@ tick:   mov     title,a0
     EXPECT_EQ(ram.read24(0xB000 - 4), 0u);
 }
 
-TEST_F(Machine, AFaultEndsTheProgramWithItsReportAndTheMachineGoesOn) {
+// How often text occurs in log.
+int occurrences(const std::string& log, const std::string& text) {
+    int n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST_F(Machine, AFaultIsReportedOnceAndTheThreadGoesOnAfterIt) {
+    struct Fault {
+        const char* name;
+        const char* code; // faults once; 0x9001 is odd
+        const char* report;
+        const char* line; // the last fault in a line
+    };
+    const Fault faults[] = {
+        {"undefined byte 0xFF", ".byte 0xff",
+         "\nError. undefined instruction. d0:", "undefined instruction at pc"},
+        {"undefined page byte", ".byte 0xf7, 0xe0",
+         "\nError. undefined instruction. d0:", "undefined instruction at pc"},
+        {"odd 16-bit store", "mov 0x9001,a0\n mov d0,(0,a0)",
+         "\nError. multi-byte mov instruction to/from odd address. d0:",
+         "odd access to 0x009001 at pc"},
+    };
+    // The main thread faults, then marks 0x9000 and ends; or a 64 Hz timer's thread faults on
+    // its first run only, then marks 0x9000, and a button then ends the waiting main thread.
+    const std::string onMain = "start:\n{fault}\n mov 1,d0\n mov d0,(0x9000)\n rts";
+    const std::string onTimer = R"(
+start:  mov     2,d1                    ; bi_tmset: 64 Hz, period 1
+        mov     1,d2
+        mov     tick,a1
+        mov     0x11c,d0
+        jsr     bios
+        mov     0x117,d0                ; bi_getbtn: waits for a button
+        jsr     bios
+        rts
+bios:   add     -4,a3
+        mov     a2,(0,a3)
+        mov     0x80200,a2
+        jsr     (a2)
+        rts
+tick:   mov     (0x9004),d0
+        cmp     0,d0
+        bne     done
+        mov     1,d0
+        mov     d0,(0x9004)
+{fault}
+        mov     1,d0
+        mov     d0,(0x9000)
+done:   rts)";
+    for (const Fault& f : faults) {
+        for (const auto& [where, shape] :
+             {std::pair{"main thread", onMain}, {"timer thread", onTimer}}) {
+            SCOPED_TRACE(std::string(f.name) + " in the " + where);
+            options.set_warn_odd_access(true);
+            auto m = machine();
+            std::string source = shape;
+            source.replace(source.find("{fault}"), 7, f.code);
+            m->load(program("fault.exf", source).c_str());
+            bool pressed = false;
+            m->script = [&](ScriptedTaviko& t, uint64_t) {
+                if (word(t, 0x9000) == 1 && !pressed) {
+                    pressed = true;
+                    t.getKeyBuffer()->enQueueKey(0x2008);
+                }
+                if (*t.getState() == tavikostate::idle) {
+                    t.requestStop();
+                }
+            };
+            m->limit = 640;
+            CapturedLog log;
+            m->main_loop();
+            EXPECT_EQ(occurrences(log.text(), "\nError. "), 1) << log.text();
+            EXPECT_TRUE(log.contains(f.report)) << log.text();
+            EXPECT_EQ(word(*m, 0x9000), 1u) << "went on after the fault";
+            EXPECT_EQ(*m->getState(), tavikostate::idle) << "and ended as written";
+            EXPECT_EQ(m->getFaultCount(), 1u);
+            EXPECT_EQ(m->getLastFault().rfind(f.line, 0), 0u) << m->getLastFault();
+        }
+    }
+}
+
+TEST_F(Machine, AFaultReportedInFullPointsAfterTheFaultingBytes) {
     auto m = machine();
     m->load(program("bad.exf", "start: nop\n .byte 0xf7, 0xe0\n rts").c_str());
+    m->limit = 10;
+    CapturedLog log;
+    m->main_loop();
+    EXPECT_TRUE(log.contains("pc:0x008003")) << log.text();
+    EXPECT_EQ(m->getLastFault(), "undefined instruction at pc 0x008003");
+    EXPECT_EQ(*m->getState(), tavikostate::idle) << "the rts after it ran";
+}
+
+TEST_F(Machine, AProgramFaultingInALoopIsSummedUpOnceASecond) {
+    auto m = machine();
+    // One fault a slice: the thread's turn ends at each.
+    m->load(program("loop.exf", "start: .byte 0xff\n bra start").c_str());
+    m->limit = 64 * 3;
+    CapturedLog log;
+    m->main_loop();
+    EXPECT_EQ(m->getFaultCount(), 64u * 3);
+    EXPECT_EQ(occurrences(log.text(), "\nError. undefined instruction. "),
+              static_cast<int>(Taviko::faultReportLimit));
+    // After the 16 in full, one line a second with the count of the rest.
+    EXPECT_EQ(occurrences(log.text(), " more faults (last: undefined instruction at pc "), 3)
+        << log.text();
+    EXPECT_TRUE(log.contains("\nError. 48 more faults (last: ")) << log.text();
+    EXPECT_EQ(occurrences(log.text(), "\nError. 64 more faults (last: "), 2) << log.text();
+}
+
+TEST_F(Machine, TheSummaryComesWhenTheProgramEndsAndANewStartCountsAfresh) {
+    auto m = machine();
+    m->load(program("some.exf", "start: mov 20,d1\nloop: .byte 0xff\n add -1,d1\n bne loop\n rts")
+                .c_str());
+    int reloads = 0;
+    m->script = [&](ScriptedTaviko& t, uint64_t) {
+        if (*t.getState() == tavikostate::idle) {
+            if (reloads++ == 0) {
+                EXPECT_EQ(t.getFaultCount(), 20u);
+                t.reload();
+            } else {
+                t.requestStop();
+            }
+        }
+    };
+    CapturedLog log;
+    m->main_loop();
+    EXPECT_EQ(occurrences(log.text(), "\nError. undefined instruction. "), 32);
+    EXPECT_EQ(occurrences(log.text(), "\nError. 4 more faults (last: "), 2) << log.text();
+}
+
+TEST_F(Machine, AnExitFromATimerThreadRemovesTheMainThreadToo) {
+    auto m = machine();
+    m->load(program("exit.exf", R"(
+start:  mov     2,d1                    ; bi_tmset: 64 Hz, period 1
+        mov     1,d2
+        mov     tick,a1
+        mov     0x11c,d0
+        add     -4,a3
+        mov     a2,(0,a3)
+        mov     0x80200,a2
+        jsr     (a2)
+wait:   mov     0x117,d0                ; bi_getbtn: waits, leaving the slice to the timer
+        add     -4,a3
+        mov     a2,(0,a3)
+        mov     0x80200,a2
+        jsr     (a2)
+        bra     wait
+tick:   mov     regs,a0                 ; dos_exit with AL = 7
+        mov     0x4c07,d0
+        mov     d0,(0,a0)
+        mov     20,d0                   ; RAVuz
+        add     -4,a3
+        mov     a2,(0,a3)
+        mov     0x80200,a2
+        jsr     (a2)
+        rts
+regs:   .space  20)")
+                .c_str());
     m->script = [](ScriptedTaviko& t, uint64_t) {
         if (*t.getState() == tavikostate::idle) {
             t.requestStop();
         }
     };
-    CapturedLog log;
+    m->limit = 640;
     m->main_loop();
-    EXPECT_TRUE(log.contains("\nError. undefined instruction. ")) << log.text();
-    EXPECT_TRUE(log.contains("pc:0x008003")) << log.text(); // after the undefined bytes
-    EXPECT_EQ(m->getMainThread(), nullptr);
     EXPECT_EQ(*m->getState(), tavikostate::idle);
+    EXPECT_EQ(m->getMainThread(), nullptr);
+    EXPECT_LT(m->getSliceCount(), 10u);
+    for (const auto& t : *m->getThreadList()) {
+        const auto* thread = dynamic_cast<const Thread*>(t.get());
+        EXPECT_TRUE(thread == nullptr || !thread->isMainThread());
+    }
 }
 
 TEST_F(Machine, LoadingWritesThePspAndTheCurrentDirectory) {

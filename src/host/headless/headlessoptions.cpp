@@ -95,14 +95,17 @@ Options:
   --trace               write every executed instruction to standard error
   --stats               at the end, print: slices N, cycles N, instructions N, host-ms N,
                         speed xF
+  --stop-on-fault       end the run after the slice of the program's first fault
   --help                print this help
 
 "The end" is when the program has ended or the slice limit is reached. Dumps go to standard
 output in the order above; log messages go to standard error. A fault in the program (an
-undefined instruction, an odd access) prints its register report on standard error and ends
-the program; the run then ends normally.
+undefined instruction, an odd access) prints its register report on standard error and the
+thread goes on after the faulting instruction; after 16 reports, one line a second counts
+the rest.
 
-Exit status: 0 when the run ends, 2 when FILE cannot be loaded, 1 for a usage error.
+Exit status: 0 when the run ends, 2 when FILE cannot be loaded, 1 for a usage error, 3 when
+--stop-on-fault ended it.
 )";
 }
 
@@ -131,6 +134,7 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
     app.add_option("--wav", o.wav);
     app.add_flag("--trace", o.trace);
     app.add_flag("--stats", o.stats);
+    app.add_flag("--stop-on-fault", o.stopOnFault);
     app.add_option("FILE", o.file);
     try {
         app.parse(argc, argv);

@@ -21,7 +21,10 @@ int HeadlessTaviko::EventProcedure() {
         getKeyBuffer()->enQueueKey(run.keys[nextKey].code);
         ++nextKey;
     }
-    if (*getState() == tavikostate::idle) {
+    if (run.stopOnFault && getFaultCount() > 0) {
+        faulted = true;
+        requestStop();
+    } else if (*getState() == tavikostate::idle) {
         requestStop();
     } else if (slice >= run.slices) {
         limitReached = true;

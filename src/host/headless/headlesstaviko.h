@@ -15,6 +15,8 @@ public:
 
     // The machine's state when the run ended: a program still running, or idle.
     bool endedByLimit() const { return limitReached; }
+    // --stop-on-fault ended the run.
+    bool endedByFault() const { return faulted; }
     // From a signal handler: the run ends at the next poll, as at the slice limit.
     static void signalStop() { signalled = 1; }
 
@@ -28,5 +30,6 @@ private:
     const HeadlessOptions& run;
     std::size_t nextKey = 0;
     bool limitReached = false;
+    bool faulted = false;
     static volatile std::sig_atomic_t signalled; // the one thing a signal handler may set
 };

@@ -32,6 +32,7 @@
 namespace {
 
 constexpr int exitUsage = 1;
+constexpr int exitFault = 3;
 
 void stopOnSignal(int) {
     HeadlessTaviko::signalStop();
@@ -195,7 +196,7 @@ int run(const HeadlessOptions& options) {
                     static_cast<unsigned long long>(taviko.getInstructionCount()),
                     static_cast<long long>(hostMs), speed);
     }
-    return 0;
+    return taviko.endedByFault() ? exitFault : 0;
 }
 
 } // namespace

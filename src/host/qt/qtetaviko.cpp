@@ -484,6 +484,17 @@ std::unique_ptr<SDFindFile> QTETaviko::createSDFindFile(const char* pattern, uns
 void QTETaviko::publishState() {
     publishedSlices.store(getSliceCount(), std::memory_order_relaxed);
     publishedState.store(*getState(), std::memory_order_relaxed);
+    if (getFaultCount() != publishedFaultCount) {
+        publishedFaultCount = getFaultCount();
+        const QString text = QString::fromStdString(getLastFault());
+        const std::lock_guard<std::mutex> hold(faultLock);
+        publishedFault = text;
+    }
+}
+
+QString QTETaviko::lastFault() const {
+    const std::lock_guard<std::mutex> hold(faultLock);
+    return publishedFault;
 }
 
 int QTETaviko::EventProcedure() {
@@ -545,6 +556,10 @@ QString QTETaviko::statusText() const {
     }
     if (!programName.isEmpty()) {
         text += QStringLiteral(": ") + programName;
+    }
+    const QString fault = lastFault();
+    if (!fault.isEmpty()) {
+        text += tr(" (fault: %1)").arg(fault);
     }
     return text;
 }

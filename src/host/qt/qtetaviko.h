@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class EventMutex;
 class FtFontSet;
@@ -62,6 +63,8 @@ public:
     // The status bar's texts: the state and the program; the speed.
     QString statusText() const;
     QString speedText() const;
+    // The running program's last fault in a line (empty when it has none).
+    QString lastFault() const;
     // The text of the last load error box (empty when none was shown).
     const QString& getLastLoadError() const { return lastLoadError; }
 
@@ -134,6 +137,9 @@ private:
     // Published by the emulation thread at every poll, for the status bar.
     std::atomic<uint64_t> publishedSlices{0};
     std::atomic<int> publishedState{tavikostate::idle};
+    mutable std::mutex faultLock;
+    QString publishedFault;           // under faultLock
+    uint64_t publishedFaultCount = 0; // emulation thread
     uint64_t lastSlices = 0;
     qint64 lastStatusMs = 0;
     double measuredSpeed = 0;
