@@ -6,6 +6,7 @@
 #include "filer/filerinimgr.h"
 #include "lcd/blinkmgr.h"
 #include "lcd/cmlcd.h"
+#include "lcd/lcdblrvmgr.h"
 #include "lcd/reversemgr.h"
 #include "lcd/sdlcd.h"
 #include "log/log.h"
@@ -127,6 +128,7 @@ void Taviko::startMainThread(unsigned long start) {
     state = tavikostate::running;
     mainThreadState = threadstate::running;
     threadList.push_front(std::move(thread));
+    settleSteps = settleLimit;
     faultCount = unreportedFaults = 0;
     lastFault.clear();
 }
@@ -240,11 +242,34 @@ void Taviko::interrupt1Hz() {
     watchDT->updateWatchDT();
 }
 
-void Taviko::updateFrame() {
-    cmLcd->updatePixel();
+bool Taviko::updateFrame() {
+    const bool changed = cmLcd->updatePixel();
     if (sdLcd != nullptr) {
         sdLcd->updateWindow();
     }
+    return changed;
+}
+
+void Taviko::endProgram() {
+    state = tavikostate::idle;
+    endProgramFiles();
+    // Stopped regions show as drawn, so the picture can come to rest.
+    for (int n = 0; n < LcdBlRvMgr::maxRegions; ++n) {
+        cmLcd->getBlinkMgr()->stop(n);
+    }
+    settleSteps = 0;
+}
+
+bool Taviko::settleDisplay() {
+    if (mainThreadState != threadstate::ended || settleSteps >= settleLimit) {
+        return false;
+    }
+    ++settleSteps;
+    const bool changed = updateFrame();
+    if (!changed) {
+        settleSteps = settleLimit;
+    }
+    return changed;
 }
 
 void Taviko::requestReload() {
@@ -280,13 +305,18 @@ int Taviko::main_loop() {
         switch (state) {
         case tavikostate::running:
             if (ended) {
-                state = tavikostate::idle;
-                endProgramFiles();
+                endProgram();
                 continue;
             }
             break;
         case tavikostate::idle:
-            frame->wait();
+            if (settleSteps < settleLimit) {
+                if (frame->checkTime()) {
+                    settleDisplay(); // at the pace of the slices
+                }
+            } else {
+                frame->wait();
+            }
             continue;
         case tavikostate::reloadRequested:
             if (due) {

@@ -109,7 +109,13 @@ public:
     void interrupt64Hz();
     void interrupt4Hz();
     void interrupt1Hz();
-    void updateFrame();
+    // One display update; true when a shown level changed.
+    bool updateFrame();
+    // Once the program has ended, its last picture settles: one display update while the
+    // after-image still moves (the blinking regions, stopped at the end, shown as drawn), at
+    // most settleLimit. True when the update changed the picture; false once it is still.
+    static constexpr int settleLimit = 256;
+    bool settleDisplay();
 
     // The run loop, on the emulation thread, until a shutdown request is carried out.
     int main_loop();
@@ -177,6 +183,8 @@ private:
     // poll again without ticks (the main thread has ended).
     bool runSlice();
     void carryOutNewLoad();
+    // The program has ended: its files reach the host, its picture settles.
+    void endProgram();
     // Logs a fault under the flood limit and keeps it as the last one.
     void reportFault(const char* message, const TavikoException& fault, const std::string& line);
     // The summary of the faults counted but not logged, if any.
@@ -212,6 +220,7 @@ private:
     uint64_t cycleCount = 0;
     uint64_t instructionCount = 0;
     uint64_t faultCount = 0;
+    int settleSteps = settleLimit; // nothing to settle before a program has run
     uint64_t unreportedFaults = 0;
     std::string lastFault;
     std::unique_ptr<SoundMixer> soundMixer; // outlives the players in threadList

@@ -240,6 +240,38 @@ TEST_F(Emulation, AScreenshotIsTheDisplayAsShown) {
     EXPECT_FALSE(window->saveScreenshot(QStringLiteral("/nonexistent/dir/shot.png")));
 }
 
+TEST_F(Emulation, AFaultShowsInTheStatusBarAndTheProgramGoesOn) {
+    make();
+    start();
+    runProgram(program("faults.exf", ".org 0x8000\nstart: .byte 0xff\n bra start\n"));
+    EXPECT_TRUE(waitUntil([&] {
+        return window->statusText().contains(
+            QStringLiteral("(fault: undefined instruction at pc 0x008001)"));
+    })) << window->statusText().toStdString();
+    EXPECT_EQ(state(), tavikostate::running);
+    EXPECT_TRUE(window->statusText().startsWith(QStringLiteral("Running: faults.exf")));
+}
+
+// drawing draws and ends: the window shows its picture as velmo-headless's screenshot does,
+// after-image and all.
+TEST_F(Emulation, TheLastPictureSettlesAsInAHeadlessScreenshot) {
+    make();
+    const std::string drawing = std::string(VELMO_BINARY_DIR) + "/examples/drawing.exf";
+    const std::string shot = root.path("headless.png");
+    const std::string cmd = "HOME=" + root.root() + " " + std::string(VELMO_BINARY_DIR) +
+                            "/velmo-headless --screenshot " + shot + " " + drawing;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const QImage headless(QString::fromStdString(shot));
+    ASSERT_FALSE(headless.isNull());
+    start();
+    window->openPath(QString::fromStdString(drawing));
+    EXPECT_TRUE(waitUntil([&] {
+        return state() == tavikostate::idle &&
+               window->getLcd()->shownImage().convertToFormat(QImage::Format_Grayscale8) ==
+                   headless.convertToFormat(QImage::Format_Grayscale8);
+    }));
+}
+
 TEST_F(Emulation, AFileDroppedOnTheWindowIsLoaded) {
     make();
     start();

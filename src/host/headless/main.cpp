@@ -164,6 +164,9 @@ int run(const HeadlessOptions& options) {
     std::signal(SIGTERM, stopOnSignal);
     const auto started = std::chrono::steady_clock::now();
     taviko.main_loop();
+    while (taviko.settleDisplay()) {
+        // An ended program's picture comes to rest, as the window shows it.
+    }
     taviko.setSDSound(nullptr);
     const auto hostTime = std::chrono::steady_clock::now() - started;
     const auto hostMs = std::chrono::duration_cast<std::chrono::milliseconds>(hostTime).count();

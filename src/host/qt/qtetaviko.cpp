@@ -502,14 +502,6 @@ int QTETaviko::EventProcedure() {
     publishState();
     eventmutex.yield(); // a waiting request goes first
     const bool idle = *getState() == tavikostate::idle;
-    if (idle && settleFrames > 0) {
-        // The machine shows nothing while idle; a program that drew and ended would otherwise
-        // leave its last picture unshown (or half faded in).
-        --settleFrames;
-        updateFrame();
-    } else if (!idle) {
-        settleFrames = framesAfterEnd;
-    }
     if (idle && qteFrame->getSpeed() == UnixFrame::asFastAsPossible) {
         // The virtual clock does not sleep: rest here instead.
         eventmutex.unlock();

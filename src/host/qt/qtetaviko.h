@@ -125,9 +125,6 @@ private:
     QLabel* statusLabel = nullptr;
     QLabel* speedLabel = nullptr;
     QTimer* statusTimer = nullptr;
-    // Display updates still made once a program has ended, until the after-image settles.
-    static constexpr int framesAfterEnd = 32;
-    int settleFrames = 0; // emulation thread
     int guiDepth = 0;     // GUI thread only
     int eventFlag = 0;    // under the event mutex
     bool paused = false;  // under the event mutex
