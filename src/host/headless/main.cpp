@@ -113,6 +113,10 @@ int run(const HeadlessOptions& options) {
         return exitUsage;
     }
     Option& settings = user.getOption();
+    if (const std::string problem = ConfigOptions::rootProblem(settings); !problem.empty()) {
+        std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
+        return exitUsage;
+    }
     // The file gets every block the players make, whatever the desktop's sound setting.
     std::unique_ptr<WavSound> wav;
     if (!options.wav.empty()) {

@@ -415,9 +415,9 @@ void QTETaviko::closeEvent(QCloseEvent* e) {
         requestDestroy();
     }
     statusTimer->stop();
-    // Load error boxes have no parent: they go with the window, so the program can end.
+    // The warning boxes have no parent: they go with the window, so the program can end.
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String("Load Error")) {
+        if (w->property("velmoWarning").toBool()) {
             w->close();
         }
     }
@@ -462,17 +462,21 @@ void QTETaviko::load(const char* filename) {
 void QTETaviko::showLoadError(const QString& text) {
     lastLoadError = text;
     programName.clear();
+    showWarning(QStringLiteral("Load Error"), text);
+    updateStatus();
+}
+
+void QTETaviko::showWarning(const QString& title, const QString& text) {
     // No parent and not modal: the emulation and the window go on while it is shown.
-    auto* box =
-        new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Load Error"), text, QMessageBox::Ok);
-    box->setObjectName(QStringLiteral("Load Error"));
+    auto* box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
+    box->setObjectName(title);
+    box->setProperty("velmoWarning", true);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &QObject::destroyed, box, &QObject::deleteLater);
     box->show(); // sized now
     // Over the window it is about, kept on the screen.
     const QPoint at = frameGeometry().center() - box->rect().center();
     box->move(std::max(at.x(), 0), std::max(at.y(), 0));
-    updateStatus();
 }
 
 std::unique_ptr<SDFindFile> QTETaviko::createSDFindFile(const char* pattern, unsigned char attrib) {

@@ -65,6 +65,8 @@ public:
     QString speedText() const;
     // The running program's last fault in a line (empty when it has none).
     QString lastFault() const;
+    // A message box over the window that does not stop the emulation.
+    void showWarning(const QString& title, const QString& text);
     // The text of the last load error box (empty when none was shown).
     const QString& getLastLoadError() const { return lastLoadError; }
 
