@@ -7,7 +7,6 @@
 #include "lcd/fakelcd.h"
 #include "lcd/testenv.h"
 #include "main/throwable.h"
-#include "main/virtualframe.h"
 #include "memory/memoryinside.h"
 #include "memory/tavaddress.h"
 #include "other/keybuffer.h"
@@ -24,26 +23,36 @@
 
 namespace {
 
-// A machine whose host poll runs a script: called before every slice with the number of
-// slices run so far; it may make requests. The loop also stops after `limit` slices.
-class ScriptedTaviko : public Taviko {
+// A host that drives a machine by its real slices: before every slice it runs a script (given
+// the slices run so far), which may make requests or stop the run; the run also stops after
+// `limit` slices and when a shutdown request has been carried out.
+class ScriptedHost {
 public:
-    using Taviko::Taviko;
-    std::function<void(ScriptedTaviko&, uint64_t)> script;
+    explicit ScriptedHost(std::unique_ptr<Taviko> machine) : machine(std::move(machine)) {}
+    Taviko* operator->() const { return machine.get(); }
+    Taviko& operator*() const { return *machine; }
+
+    std::function<void(ScriptedHost&, uint64_t)> script;
     uint64_t limit = 100000;
     int polls = 0;
 
-protected:
-    int EventProcedure() override {
-        ++polls;
-        if (script) {
-            script(*this, getSliceCount());
+    void stop() { stopped = true; }
+    void run() {
+        while (!machine->isFinished()) {
+            ++polls;
+            if (script) {
+                script(*this, machine->getSliceCount());
+            }
+            if (stopped || machine->getSliceCount() >= limit || polls > 1000000) {
+                return;
+            }
+            machine->runSlice();
         }
-        if (getSliceCount() >= limit || polls > 1000000) {
-            requestStop();
-        }
-        return 0;
     }
+
+private:
+    std::unique_ptr<Taviko> machine;
+    bool stopped = false;
 };
 
 class Machine : public ::testing::Test {
@@ -59,12 +68,11 @@ protected:
         EXPECT_TRUE(as.exf("start", &bytes));
         return root.write(name, std::string(bytes.begin(), bytes.end()));
     }
-    std::unique_ptr<ScriptedTaviko> machine() {
-        frame = std::make_unique<VirtualFrame>(options);
+    ScriptedHost machine() {
         directory = std::make_unique<UnixDirectory>(root.root().c_str());
-        auto m = std::make_unique<ScriptedTaviko>(frame.get(), directory.get(), options, &ini);
+        auto m = std::make_unique<Taviko>(directory.get(), options, &ini);
         m->setSDLcd(&lcd);
-        return m;
+        return ScriptedHost(std::move(m));
     }
     static uint32_t word(Taviko& m, uint32_t a) {
         return static_cast<uint32_t>(m.getSystemAddress()->memory->read16_u(a));
@@ -74,7 +82,6 @@ protected:
     Option options;
     MarloIni ini;
     FakeLcd lcd;
-    std::unique_ptr<VirtualFrame> frame;
     std::unique_ptr<UnixDirectory> directory;
 };
 
@@ -95,13 +102,13 @@ inner:  add     -1,d2
 TEST_F(Machine, IdleRunsNoCpuAndADestroyEndsItAtOnceWithoutAWarning) {
     auto m = machine();
     CapturedLog log;
-    m->script = [](ScriptedTaviko& t, uint64_t) {
+    m.script = [](ScriptedHost& t, uint64_t) {
         if (t.polls == 5) {
-            t.requestDestroy();
+            t->requestDestroy();
         }
     };
-    EXPECT_EQ(m->main_loop(), 0);
-    EXPECT_EQ(m->polls, 5);
+    m.run();
+    EXPECT_EQ(m.polls, 5);
     EXPECT_EQ(m->getSliceCount(), 0u);
     EXPECT_EQ(lcd.updates, 0);
     EXPECT_FALSE(log.contains("still running"));
@@ -111,12 +118,12 @@ TEST_F(Machine, AProgramRunsToItsEndAndTheMachineGoesIdle) {
     auto m = machine();
     m->load(program("count.exf", countThenEnd).c_str());
     EXPECT_EQ(*m->getState(), tavikostate::running);
-    m->script = [](ScriptedTaviko& t, uint64_t) {
-        if (*t.getState() == tavikostate::idle) {
-            t.requestDestroy();
+    m.script = [](ScriptedHost& t, uint64_t) {
+        if (*t->getState() == tavikostate::idle) {
+            t->requestDestroy();
         }
     };
-    m->main_loop();
+    m.run();
     EXPECT_EQ(word(*m, 0x9000), 1u);
     EXPECT_GT(m->getSliceCount(), 10u); // it took slices, and the loop saw its end
     EXPECT_LT(m->getSliceCount(), 200u);
@@ -128,14 +135,14 @@ TEST_F(Machine, ADestroyGivesARunningProgramItsGraceThenEnds) {
     auto m = machine();
     m->load(program("forever.exf", forever).c_str());
     uint64_t askedAt = 0;
-    m->script = [&](ScriptedTaviko& t, uint64_t slice) {
+    m.script = [&](ScriptedHost& t, uint64_t slice) {
         if (slice == 10 && askedAt == 0) {
             askedAt = slice;
-            t.requestDestroy();
+            t->requestDestroy();
         }
     };
     CapturedLog log;
-    m->main_loop();
+    m.run();
     EXPECT_EQ(m->getSliceCount(), askedAt + Taviko::requestGraceTicks);
     EXPECT_TRUE(log.contains("Warning. The program is still running. but Velmo finished.\n"));
 }
@@ -145,17 +152,17 @@ TEST_F(Machine, ANewLoadWaitsForTheProgramToEndByItself) {
     m->load(program("count.exf", countThenEnd).c_str());
     const std::string next = program("next.exf", "start: mov 0x5a,d0\n movb d0,(0x9100)\n rts");
     bool asked = false;
-    m->script = [&](ScriptedTaviko& t, uint64_t slice) {
+    m.script = [&](ScriptedHost& t, uint64_t slice) {
         if (slice == 5 && !asked) {
             asked = true;
-            t.requestNewLoad(next.c_str());
+            t->requestNewLoad(next.c_str());
         }
-        if (t.getMemory().data()[0x9100] == 0x5a && *t.getState() == tavikostate::idle) {
-            t.requestStop();
+        if (t->getMemory().data()[0x9100] == 0x5a && *t->getState() == tavikostate::idle) {
+            t.stop();
         }
     };
     CapturedLog log;
-    m->main_loop();
+    m.run();
     EXPECT_EQ(m->getMemory().data()[0x9100], 0x5a);
     EXPECT_EQ(word(*m, 0x9000), 1u); // the first program finished its work
     EXPECT_FALSE(log.contains("still running"));
@@ -165,16 +172,16 @@ TEST_F(Machine, AReloadRestartsTheProgramOverTheMemoryItLeft) {
     auto m = machine();
     m->load(program("count.exf", countThenEnd).c_str());
     int reloads = 0;
-    m->script = [&](ScriptedTaviko& t, uint64_t) {
-        if (*t.getState() == tavikostate::idle) {
+    m.script = [&](ScriptedHost& t, uint64_t) {
+        if (*t->getState() == tavikostate::idle) {
             if (reloads++ == 0) {
-                t.reload();
+                t->reload();
             } else {
-                t.requestStop();
+                t.stop();
             }
         }
     };
-    m->main_loop();
+    m.run();
     EXPECT_EQ(word(*m, 0x9000), 2u);
 }
 
@@ -183,8 +190,8 @@ TEST_F(Machine, CpuSpeedSetsTheBudgetOfEverySlice) {
         options.set_cpu_speed(speed);
         auto m = machine();
         m->load(program("forever.exf", forever).c_str());
-        m->limit = 64;
-        m->main_loop();
+        m.limit = 64;
+        m.run();
         EXPECT_EQ(m->getCycleCount(), 64u * budget) << speed;
     }
 }
@@ -224,13 +231,13 @@ count:  mov     (0,a0),d0
         rts)")
                 .c_str());
     std::string pulse; // the pulse byte before each of the first slices
-    m->script = [&](ScriptedTaviko& t, uint64_t slice) {
+    m.script = [&](ScriptedHost& t, uint64_t slice) {
         if (slice == pulse.size() && slice < 5) {
-            pulse += t.getMemory().data()[Taviko::pulseAddress] == 0x40 ? 'P' : '.';
+            pulse += t->getMemory().data()[Taviko::pulseAddress] == 0x40 ? 'P' : '.';
         }
     };
-    m->limit = 64 * 4 + 1;
-    m->main_loop();
+    m.limit = 64 * 4 + 1;
+    m.run();
     // A timer's thread runs in the slice after its tick.
     EXPECT_EQ(word(*m, 0x9000), 4u);
     EXPECT_EQ(word(*m, 0x9002), 16u);
@@ -315,24 +322,24 @@ TEST_F(Machine, AnExitRequestEndsTheLibrarysKeyWaitsAndTheProgram) {
         constexpr uint64_t asked = 20;
         uint64_t ended = 0;
         std::size_t pressed = 0;
-        m->script = [&](ScriptedTaviko& t, uint64_t slice) {
+        m.script = [&](ScriptedHost& t, uint64_t slice) {
             // The poll comes more than once a slice: one key every second slice from slice 2.
             if (pressed < c.keys.size() && slice >= 2 + 2 * pressed) {
-                t.getKeyBuffer()->enQueueKey(c.keys[pressed++]);
+                t->getKeyBuffer()->enQueueKey(c.keys[pressed++]);
             }
             if (slice == asked) {
-                EXPECT_NE(*t.getMainThreadState(), threadstate::ended) << "still waiting";
+                EXPECT_NE(*t->getMainThreadState(), threadstate::ended) << "still waiting";
                 const bool editing = std::string(c.name) == "choice editor";
-                EXPECT_EQ(word(t, 0x9200 + 28), editing ? 1u : 0u) << "the choice then";
-                t.requestReload();
+                EXPECT_EQ(word(*t, 0x9200 + 28), editing ? 1u : 0u) << "the choice then";
+                t->requestReload();
             }
-            if (slice > asked && *t.getMainThreadState() == threadstate::ended) {
+            if (slice > asked && *t->getMainThreadState() == threadstate::ended) {
                 ended = slice;
-                t.requestStop();
+                t.stop();
             }
         };
-        m->limit = asked + Taviko::requestGraceTicks;
-        m->main_loop();
+        m.limit = asked + Taviko::requestGraceTicks;
+        m.run();
         EXPECT_EQ(word(*m, 0x9000), c.result);
         EXPECT_GT(ended, asked);
         EXPECT_LT(ended, asked + 4) << "ended at once, well within the grace period";
@@ -375,8 +382,8 @@ tick:   mov     title,a0
         rts
 )") + libraryData)
                 .c_str());
-    m->limit = 64 * 4;
-    m->main_loop();
+    m.limit = 64 * 4;
+    m.run();
     EXPECT_GE(word(*m, 0x9000), 15u) << "ran at every 4 Hz tick";
     // The outermost routine keeps its caller's frame address just below the kernel stack
     // pointer: the timer's (0x20C00), whose program stack lies above it; the main thread's
@@ -449,18 +456,18 @@ done:   rts)";
             source.replace(source.find("{fault}"), 7, f.code);
             m->load(program("fault.exf", source).c_str());
             bool pressed = false;
-            m->script = [&](ScriptedTaviko& t, uint64_t) {
-                if (word(t, 0x9000) == 1 && !pressed) {
+            m.script = [&](ScriptedHost& t, uint64_t) {
+                if (word(*t, 0x9000) == 1 && !pressed) {
                     pressed = true;
-                    t.getKeyBuffer()->enQueueKey(0x2008);
+                    t->getKeyBuffer()->enQueueKey(0x2008);
                 }
-                if (*t.getState() == tavikostate::idle) {
-                    t.requestStop();
+                if (*t->getState() == tavikostate::idle) {
+                    t.stop();
                 }
             };
-            m->limit = 640;
+            m.limit = 640;
             CapturedLog log;
-            m->main_loop();
+            m.run();
             EXPECT_EQ(occurrences(log.text(), "\nError. "), 1) << log.text();
             EXPECT_TRUE(log.contains(f.report)) << log.text();
             EXPECT_EQ(word(*m, 0x9000), 1u) << "went on after the fault";
@@ -474,9 +481,9 @@ done:   rts)";
 TEST_F(Machine, AFaultReportedInFullPointsAfterTheFaultingBytes) {
     auto m = machine();
     m->load(program("bad.exf", "start: nop\n .byte 0xf7, 0xe0\n rts").c_str());
-    m->limit = 10;
+    m.limit = 10;
     CapturedLog log;
-    m->main_loop();
+    m.run();
     EXPECT_TRUE(log.contains("pc:0x008003")) << log.text();
     EXPECT_EQ(m->getLastFault(), "undefined instruction at pc 0x008003");
     EXPECT_EQ(*m->getState(), tavikostate::idle) << "the rts after it ran";
@@ -486,9 +493,9 @@ TEST_F(Machine, AProgramFaultingInALoopIsSummedUpOnceASecond) {
     auto m = machine();
     // One fault a slice: the thread's turn ends at each.
     m->load(program("loop.exf", "start: .byte 0xff\n bra start").c_str());
-    m->limit = 64 * 3;
+    m.limit = 64 * 3;
     CapturedLog log;
-    m->main_loop();
+    m.run();
     EXPECT_EQ(m->getFaultCount(), 64u * 3);
     EXPECT_EQ(occurrences(log.text(), "\nError. undefined instruction. "),
               static_cast<int>(Taviko::faultReportLimit));
@@ -504,18 +511,18 @@ TEST_F(Machine, TheSummaryComesWhenTheProgramEndsAndANewStartCountsAfresh) {
     m->load(program("some.exf", "start: mov 20,d1\nloop: .byte 0xff\n add -1,d1\n bne loop\n rts")
                 .c_str());
     int reloads = 0;
-    m->script = [&](ScriptedTaviko& t, uint64_t) {
-        if (*t.getState() == tavikostate::idle) {
+    m.script = [&](ScriptedHost& t, uint64_t) {
+        if (*t->getState() == tavikostate::idle) {
             if (reloads++ == 0) {
-                EXPECT_EQ(t.getFaultCount(), 20u);
-                t.reload();
+                EXPECT_EQ(t->getFaultCount(), 20u);
+                t->reload();
             } else {
-                t.requestStop();
+                t.stop();
             }
         }
     };
     CapturedLog log;
-    m->main_loop();
+    m.run();
     EXPECT_EQ(occurrences(log.text(), "\nError. undefined instruction. "), 32);
     EXPECT_EQ(occurrences(log.text(), "\nError. 4 more faults (last: "), 2) << log.text();
 }
@@ -548,13 +555,13 @@ tick:   mov     regs,a0                 ; dos_exit with AL = 7
         rts
 regs:   .space  20)")
                 .c_str());
-    m->script = [](ScriptedTaviko& t, uint64_t) {
-        if (*t.getState() == tavikostate::idle) {
-            t.requestStop();
+    m.script = [](ScriptedHost& t, uint64_t) {
+        if (*t->getState() == tavikostate::idle) {
+            t.stop();
         }
     };
-    m->limit = 640;
-    m->main_loop();
+    m.limit = 640;
+    m.run();
     EXPECT_EQ(*m->getState(), tavikostate::idle);
     EXPECT_EQ(m->getMainThread(), nullptr);
     EXPECT_LT(m->getSliceCount(), 10u);

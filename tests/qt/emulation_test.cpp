@@ -75,7 +75,7 @@ TEST_F(Emulation, ClosingWithARunningProgramWaitsOutTheGracePeriod) {
     runProgram(program("spin.exf", spinner));
     // With the emulation held, the count and the request are one step.
     window->pauseEmulate();
-    const uint64_t before = window->getSliceCount();
+    const uint64_t before = window->getMachine().getSliceCount();
     window->close();
     window->resumeEmulate();
     emulation.join();
@@ -91,10 +91,10 @@ TEST_F(Emulation, TheFileMenuHoldsTheEmulationStillAndItCatchesUpAfterwards) {
     QMenu* file = menu(QStringLiteral("File"));
     ASSERT_NE(file, nullptr);
     const auto opened = std::chrono::steady_clock::now();
-    Q_EMIT file->aboutToShow();                      // as the menu opens
-    const uint64_t frozen = window->getSliceCount(); // the GUI holds the machine now
+    Q_EMIT file->aboutToShow();                                   // as the menu opens
+    const uint64_t frozen = window->getMachine().getSliceCount(); // the GUI holds the machine now
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(window->getSliceCount(), frozen);
+    EXPECT_EQ(window->getMachine().getSliceCount(), frozen);
     // Reading under the GUI's own hold does not lock it twice.
     window->pushPaletteEnter();
     Q_EMIT file->aboutToHide();
@@ -209,7 +209,7 @@ TEST_F(Emulation, ZoomChangesTheExpansionAndTheWindowLive) {
         QAction* a = shortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + e)));
         ASSERT_NE(a, nullptr) << e;
         a->trigger();
-        EXPECT_EQ(held([&] { return window->getCMLcd()->getExpansion(); }), e);
+        EXPECT_EQ(held([&] { return window->getMachine().getCMLcd()->getExpansion(); }), e);
         QApplication::processEvents();
         EXPECT_EQ(window->getLcd()->imageSize(), QSize(102 * e, 64 * e));
         EXPECT_GE(window->getLcd()->width(), 102 * e);
@@ -327,7 +327,7 @@ TEST_F(Emulation, ALoadErrorIsAMessageBoxWithTheLoadersText) {
 
 TEST_F(Emulation, WithSoundOnTheWindowAttachesAnAudioDevice) {
     make({{"Common.Misc.Sound", "true"}});
-    EXPECT_NE(window->getSDSound(), nullptr);
+    EXPECT_NE(window->getMachine().getSDSound(), nullptr);
 }
 
 // With no audio device on the host the sound device warns once and the emulation goes on.
@@ -352,7 +352,7 @@ TEST_F(Emulation, WithNoAudioDeviceAWarningAndSilence) {
 
 TEST_F(Emulation, WithSoundOffThereIsNone) {
     make();
-    EXPECT_EQ(window->getSDSound(), nullptr);
+    EXPECT_EQ(window->getMachine().getSDSound(), nullptr);
 }
 
 // A key press reaches the running program: the GUI's request goes first at the next poll.

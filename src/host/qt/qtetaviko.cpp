@@ -2,9 +2,10 @@
 
 #include "directory/unixdirectory.h"
 #include "host/common/eventmutex.h"
+#include "host/common/hostfindfiles.h"
 #include "host/common/loaderror.h"
+#include "host/common/runner.h"
 #include "host/common/sdlsound.h"
-#include "host/common/unixfindfile.h"
 #include "host/qt/qtefiledialog.h"
 #include "host/qt/qteframe.h"
 #include "host/qt/qtelcd.h"
@@ -12,7 +13,6 @@
 #include "lcd/cmlcd.h"
 #include "log/log.h"
 #include "option/option.h"
-#include "other/keybuffer.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -93,25 +93,30 @@ private:
 QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Option& option,
                      MarloIni* marloIni, const FtFontSet& fonts, EventMutex& eventmutex,
                      QSettings& settings)
-    : QMainWindow(nullptr), Taviko(frame, localDirectory, option, marloIni), qteFrame(frame),
-      eventmutex(eventmutex), settings(settings),
+    : QMainWindow(nullptr), machine(std::make_unique<Taviko>(localDirectory, option, marloIni)),
+      qteFrame(frame), eventmutex(eventmutex), settings(settings),
       recentFiles(std::make_unique<RecentFiles>(settings)) {
     loadResources();
+    machine->setupLog();
+    if (localDirectory != nullptr) {
+        machine->setFindFiles(hostFindFiles(*localDirectory));
+    }
+    machine->setLoader([this](const char* filename) { load(filename); });
     setObjectName(QStringLiteral("Velmo"));
     setWindowTitle(QStringLiteral("Velmo"));
     setWindowIcon(QIcon(QStringLiteral(":/palette/enter.svg")));
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
-    if (getOption().get_enable_sound()) {
+    if (machine->getOption().get_enable_sound()) {
         // Opened with the first block; with no audio device a warning, then silence.
         sound = std::make_unique<SDLSound>();
-        setSDSound(sound.get());
+        machine->setSDSound(sound.get());
     }
     buildMenus();
     buildPalette();
-    qteLcd = new QTELcd(getCMLcd(), fonts, this);
+    qteLcd = new QTELcd(machine->getCMLcd(), fonts, this);
     setCentralWidget(qteLcd);
-    setSDLcd(qteLcd);
+    machine->setSDLcd(qteLcd);
     statusLabel = new QLabel(this);
     statusBar()->addWidget(statusLabel, 1);
     speedLabel = new QLabel(this);
@@ -128,8 +133,8 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
 }
 
 QTETaviko::~QTETaviko() {
-    setSDSound(nullptr);
-    setSDLcd(nullptr);
+    machine->setSDSound(nullptr);
+    machine->setSDLcd(nullptr);
 }
 
 void QTETaviko::buildMenus() {
@@ -171,7 +176,7 @@ void QTETaviko::buildMenus() {
     for (int e = 1; e <= CMLcd::maxExpansion; ++e) {
         QAction* a = zoom->addAction(QStringLiteral("%1\u00d7").arg(e));
         a->setCheckable(true);
-        a->setChecked(e == getCMLcd()->getExpansion());
+        a->setChecked(e == machine->getCMLcd()->getExpansion());
         a->setData(e);
         a->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + e)));
         zoomGroup->addAction(a);
@@ -237,10 +242,10 @@ void QTETaviko::rebuildRecentMenu() {
 }
 
 void QTETaviko::thread_func(QTETaviko* window) {
-    {
-        const std::lock_guard<EventMutex> hold(window->eventmutex);
-        window->main_loop();
-    }
+    Runner(
+        *window->machine, *window->qteFrame, [window] { return window->poll(); },
+        &window->eventmutex)
+        .run();
     if (window->sound) {
         SDLSound::endThread(); // the sound blocks were written on this thread
     }
@@ -261,7 +266,7 @@ void QTETaviko::unlockForGui() {
 void QTETaviko::postKeys(std::initializer_list<unsigned short> codes) {
     const GuiLock hold(*this);
     for (const unsigned short code : codes) {
-        getKeyBuffer()->enQueueKey(code); // a full buffer refuses with its own warning
+        machine->postKey(code); // a full buffer refuses with its own warning
     }
 }
 
@@ -333,7 +338,7 @@ void QTETaviko::reloadProgram() {
     if (closing) {
         return;
     }
-    requestReload();
+    machine->requestReload();
     eventFlag = 1;
 }
 
@@ -357,12 +362,12 @@ void QTETaviko::setSpeed(int percent) {
 void QTETaviko::setZoom(int expansion) {
     {
         const GuiLock hold(*this);
-        getCMLcd()->setExpansion(expansion);
+        machine->getCMLcd()->setExpansion(expansion);
         qteLcd->updateWindow(); // shown at once, also when no program draws
         eventFlag = 1;
     }
     for (QAction* a : zoomGroup->actions()) {
-        a->setChecked(a->data().toInt() == getCMLcd()->getExpansion());
+        a->setChecked(a->data().toInt() == machine->getCMLcd()->getExpansion());
     }
 }
 
@@ -390,7 +395,7 @@ void QTETaviko::openPath(const QString& path) {
     }
     const QByteArray local = path.toLocal8Bit();
     Log::getInstance()->output(0, "Load file (%s)\n", local.constData());
-    requestNewLoad(local.constData());
+    machine->requestNewLoad(local.constData());
     eventFlag = 1;
 }
 
@@ -403,7 +408,7 @@ void QTETaviko::openFile() {
     if (dialog.exec() == QDialog::Accepted && !dialog.getSelectFileName().isEmpty()) {
         openPath(dialog.getSelectFileName());
     }
-    getFrame()->sync(); // the time in the dialog is not caught up
+    qteFrame->sync(); // the time in the dialog is not caught up
 }
 
 void QTETaviko::closeEvent(QCloseEvent* e) {
@@ -412,7 +417,7 @@ void QTETaviko::closeEvent(QCloseEvent* e) {
         eventFlag = 1;
         closing = true;
         paused = false;
-        requestDestroy();
+        machine->requestDestroy();
     }
     statusTimer->stop();
     // The warning boxes have no parent: they go with the window, so the program can end.
@@ -442,7 +447,7 @@ void QTETaviko::dropEvent(QDropEvent* e) {
 
 void QTETaviko::load(const char* filename) {
     const QString path = QString::fromLocal8Bit(filename);
-    const auto error = LoadError::catching([&] { Taviko::load(filename); }, filename);
+    const auto error = LoadError::catching([&] { machine->load(filename); }, filename);
     // Whichever thread loads, the GUI thread shows the outcome.
     QMetaObject::invokeMethod(
         this,
@@ -479,18 +484,12 @@ void QTETaviko::showWarning(const QString& title, const QString& text) {
     box->move(std::max(at.x(), 0), std::max(at.y(), 0));
 }
 
-std::unique_ptr<SDFindFile> QTETaviko::createSDFindFile(const char* pattern, unsigned char attrib) {
-    std::string root;
-    getLocalDirectory()->getReplacePath(root);
-    return std::make_unique<UnixFindFile>(pattern, attrib, root);
-}
-
 void QTETaviko::publishState() {
-    publishedSlices.store(getSliceCount(), std::memory_order_relaxed);
-    publishedState.store(*getState(), std::memory_order_relaxed);
-    if (getFaultCount() != publishedFaultCount) {
-        publishedFaultCount = getFaultCount();
-        const QString text = QString::fromStdString(getLastFault());
+    publishedSlices.store(machine->getSliceCount(), std::memory_order_relaxed);
+    publishedState.store(*machine->getState(), std::memory_order_relaxed);
+    if (machine->getFaultCount() != publishedFaultCount) {
+        publishedFaultCount = machine->getFaultCount();
+        const QString text = QString::fromStdString(machine->getLastFault());
         const std::lock_guard<std::mutex> hold(faultLock);
         publishedFault = text;
     }
@@ -501,12 +500,12 @@ QString QTETaviko::lastFault() const {
     return publishedFault;
 }
 
-int QTETaviko::EventProcedure() {
-    eventFlag = 0;
+Runner::Poll QTETaviko::poll() {
     publishState();
-    eventmutex.yield(); // a waiting request goes first
-    const bool idle = *getState() == tavikostate::idle;
-    if (idle && qteFrame->getSpeed() == UnixFrame::asFastAsPossible) {
+    // A request served since the last poll: poll again before the next slice.
+    const bool served = eventFlag != 0;
+    eventFlag = 0;
+    if (machine->isIdle() && qteFrame->getSpeed() == UnixFrame::asFastAsPossible) {
         // The virtual clock does not sleep: rest here instead.
         eventmutex.unlock();
         std::this_thread::sleep_for(restPoll);
@@ -519,9 +518,9 @@ int QTETaviko::EventProcedure() {
             std::this_thread::sleep_for(restPoll);
             eventmutex.lock();
         }
-        getFrame()->sync(); // a pause is not caught up
+        qteFrame->sync(); // a pause is not caught up
     }
-    return eventFlag;
+    return served ? Runner::Poll::Again : Runner::Poll::Go;
 }
 
 void QTETaviko::updateStatus() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/common/runner.h"
 #include "main/taviko.h"
 
 #include <QMainWindow>
@@ -23,12 +24,11 @@ class QToolBar;
 class RecentFiles;
 class SDLSound;
 
-// The main window, which is also the machine. Host keys and the "Palette" tool bar post
-// device key codes; the menus open programs (pausing the emulation meanwhile), pause,
-// reload, change the speed and the zoom and take screenshots. Every request to the machine
-// is made holding the event mutex, which the emulation thread gives up only in its poll and
-// while it sleeps.
-class QTETaviko : public QMainWindow, public Taviko {
+// The main window, which has the machine. Host keys and the "Palette" tool bar post device
+// key codes; the menus open programs (pausing the emulation meanwhile), pause, reload, change
+// the speed and the zoom and take screenshots. Every request to the machine is made holding
+// the event mutex, which the emulation thread gives up only in its poll and while it sleeps.
+class QTETaviko : public QMainWindow {
     Q_OBJECT
 public:
     // The speeds of Emulation > Speed, in percent; 0 is as fast as possible.
@@ -42,14 +42,15 @@ public:
               QSettings& settings);
     ~QTETaviko() override;
 
-    // The emulation thread's function: takes the event mutex and runs the machine's loop
-    // until a shutdown request has been carried out.
+    // The emulation thread's function: drives the machine in host time, holding the event
+    // mutex, until a shutdown request has been carried out.
     static void thread_func(QTETaviko* window);
 
+    // The machine; touched by the GUI thread only under the event mutex once the emulation
+    // thread runs.
+    Taviko& getMachine() const { return *machine; }
     // Loads filename; a load error becomes a message box, shown by the GUI thread.
-    void load(const char* filename) override;
-    std::unique_ptr<SDFindFile> createSDFindFile(const char* pattern,
-                                                 unsigned char attrib) override;
+    void load(const char* filename);
 
     // GUI thread.
     QTELcd* getLcd() const { return qteLcd; }
@@ -95,7 +96,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
-    int EventProcedure() override;
 
 private:
     // The GUI thread's hold on the event mutex; nested holds (a request while the File menu
@@ -110,7 +110,11 @@ private:
     void buildPalette();
     void rebuildRecentMenu();
     void publishState();
+    // The runner's poll on the emulation thread: Again when a request was served since the
+    // last one.
+    Runner::Poll poll();
 
+    std::unique_ptr<Taviko> machine;
     QTEFrame* qteFrame;
     EventMutex& eventmutex;
     QSettings& settings;
