@@ -13,6 +13,7 @@
 #include "lcd/cmlcd.h"
 #include "log/log.h"
 #include "option/option.h"
+#include "other/keybuffer.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -48,12 +49,11 @@ struct HostKey {
 // Host keys and the device buttons they stand for: Z Filer, X Menu, S El, W Enter, the
 // cursor keys the joystick.
 constexpr HostKey hostKeys[] = {
-    {Qt::Key_Z, 0x01},    {Qt::Key_X, 0x02},  {Qt::Key_S, 0x04},     {Qt::Key_W, 0x08},
-    {Qt::Key_Left, 0x10}, {Qt::Key_Up, 0x20}, {Qt::Key_Right, 0x40}, {Qt::Key_Down, 0x80},
+    {Qt::Key_Z, KeyBuffer::buttonBit("filer")},     {Qt::Key_X, KeyBuffer::buttonBit("menu")},
+    {Qt::Key_S, KeyBuffer::buttonBit("el")},        {Qt::Key_W, KeyBuffer::buttonBit("enter")},
+    {Qt::Key_Left, KeyBuffer::buttonBit("left")},   {Qt::Key_Up, KeyBuffer::buttonBit("up")},
+    {Qt::Key_Right, KeyBuffer::buttonBit("right")}, {Qt::Key_Down, KeyBuffer::buttonBit("down")},
 };
-
-constexpr unsigned short pressCode = 0x2000;
-constexpr unsigned short releaseCode = 0x4000;
 
 const HostKey* findHostKey(int key) {
     for (const HostKey& k : hostKeys) {
@@ -272,7 +272,7 @@ void QTETaviko::postKeys(std::initializer_list<unsigned short> codes) {
 
 void QTETaviko::keyPressEvent(QKeyEvent* e) {
     if (const HostKey* k = findHostKey(e->key())) {
-        postKeys({static_cast<unsigned short>(pressCode | k->button)});
+        postKeys({static_cast<unsigned short>(KeyBuffer::pressed | k->button)});
         e->accept();
         return;
     }
@@ -281,36 +281,42 @@ void QTETaviko::keyPressEvent(QKeyEvent* e) {
 
 void QTETaviko::keyReleaseEvent(QKeyEvent* e) {
     if (const HostKey* k = findHostKey(e->key())) {
-        postKeys({static_cast<unsigned short>(releaseCode | k->button)});
+        postKeys({static_cast<unsigned short>(KeyBuffer::released | k->button)});
         e->accept();
         return;
     }
     QMainWindow::keyReleaseEvent(e);
 }
 
+void QTETaviko::pushButton(const char* name) {
+    const unsigned short bit = KeyBuffer::buttonBit(name);
+    postKeys({static_cast<unsigned short>(KeyBuffer::pressed | bit),
+              static_cast<unsigned short>(KeyBuffer::released | bit)});
+}
+
 void QTETaviko::pushPaletteEnter() {
-    postKeys({0x2008, 0x4008});
+    pushButton("enter");
 }
 void QTETaviko::pushPaletteEl() {
-    postKeys({0x2004, 0x4004});
+    pushButton("el");
 }
 void QTETaviko::pushPaletteMenu() {
-    postKeys({0x2002, 0x4002});
+    pushButton("menu");
 }
 void QTETaviko::pushPaletteFiler() {
-    postKeys({0x2001, 0x4001});
+    pushButton("filer");
 }
 void QTETaviko::pushPaletteUp() {
-    postKeys({0x2020, 0x4020});
+    pushButton("up");
 }
 void QTETaviko::pushPaletteDown() {
-    postKeys({0x2080, 0x4080});
+    pushButton("down");
 }
 void QTETaviko::pushPaletteRight() {
-    postKeys({0x2040, 0x4040});
+    pushButton("right");
 }
 void QTETaviko::pushPaletteLeft() {
-    postKeys({0x2010, 0x4010});
+    pushButton("left");
 }
 
 void QTETaviko::pauseEmulate() {

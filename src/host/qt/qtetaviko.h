@@ -105,6 +105,8 @@ private:
     void unlockForGui();
     // Posts codes to the key buffer, in order, under the event mutex.
     void postKeys(std::initializer_list<unsigned short> codes);
+    // The press and the release of the button called name.
+    void pushButton(const char* name);
     void showLoadError(const QString& text);
     void buildMenus();
     void buildPalette();
