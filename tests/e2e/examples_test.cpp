@@ -207,6 +207,34 @@ TEST(Headless, FaultsAreReportedAndStopOnFaultEndsTheRunWithStatusThree) {
     EXPECT_EQ(runHeadless({"--stop-on-fault", example("drawing")}).status, 0);
 }
 
+TEST(Headless, AnExitFromATimerThreadLeavesNoMainThread) {
+    TempDir dir;
+    // The main thread waits for a button; a 64 Hz timer's thread calls dos_exit.
+    const std::string exf = assembled(dir, "exit.exf", R"(
+start:  mov     2,d1                    ; bi_tmset: 64 Hz, period 1
+        mov     1,d2
+        mov     tick,a1
+        mov     0x11c,d0
+        jsr     bios
+        mov     0x117,d0                ; bi_getbtn
+        jsr     bios
+        rts
+tick:   mov     regs,a0                 ; dos_exit, AL = 7
+        mov     0x4c07,d0
+        mov     d0,(0,a0)
+        mov     20,d0
+bios:   add     -4,a3
+        mov     a2,(0,a3)
+        mov     0x80200,a2
+        jsr     (a2)
+        rts
+regs:   .space  20)");
+    const HeadlessRun run = runHeadless({"--root", dir.root(), "--dump-regs", "--stats", exf});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("no main thread\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("slices 2, "), std::string::npos) << "ended at the timer's first run";
+}
+
 // The PNG's width and height, from its header.
 std::pair<uint32_t, uint32_t> pngSize(const std::string& png) {
     auto be32 = [&](std::size_t at) {
