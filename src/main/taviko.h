@@ -91,7 +91,6 @@ public:
     ThreadState* getMainThreadState() { return &mainThreadState; }
     MainThread* getMainThread() const { return mainThread; }
     unsigned long getPspAddress() const { return pspAddress; }
-    void setPspAddress(unsigned long a) { pspAddress = a; }
     unsigned long getDtaAddress() const { return dtaAddress; }
     void setDtaAddress(unsigned long a) { dtaAddress = a; }
 
@@ -172,7 +171,6 @@ public:
 
     TavikoDirectory* getTavikoDirectory() const { return tavikoDirectory.get(); }
     UnixDirectory* getLocalDirectory() const { return localDirectory; }
-    const ExfFile* getExfFile() const { return exfFile.get(); }
 
     // Every thread made from now on reports each instruction to observer (trace); not owned.
     void setCpuObserver(CpuObserver* observer) { cpuObserver = observer; }
