@@ -244,12 +244,13 @@ TEST_F(Emulation, AFaultShowsInTheStatusBarAndTheProgramGoesOn) {
     make();
     start();
     runProgram(program("faults.exf", ".org 0x8000\nstart: .byte 0xff\n bra start\n"));
+    // The program's name comes with the GUI's next events, the fault with the next poll.
     EXPECT_TRUE(waitUntil([&] {
-        return window->statusText().contains(
-            QStringLiteral("(fault: undefined instruction at pc 0x008001)"));
+        const QString text = window->statusText();
+        return text.startsWith(QStringLiteral("Running: faults.exf")) &&
+               text.contains(QStringLiteral("(fault: undefined instruction at pc 0x008001)"));
     })) << window->statusText().toStdString();
     EXPECT_EQ(state(), tavikostate::running);
-    EXPECT_TRUE(window->statusText().startsWith(QStringLiteral("Running: faults.exf")));
 }
 
 // drawing draws and ends: the window shows its picture as velmo-headless's screenshot does,
