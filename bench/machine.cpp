@@ -9,9 +9,9 @@
 #include "host/common/hostfindfiles.h"
 #include "host/common/hostlcd.h"
 #include "host/common/runner.h"
+#include "host/common/virtualframe.h"
 #include "isa/assembler.h"
 #include "main/taviko.h"
-#include "main/virtualframe.h"
 
 #include <benchmark/benchmark.h>
 

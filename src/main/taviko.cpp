@@ -10,8 +10,8 @@
 #include "lcd/reversemgr.h"
 #include "lcd/sdlcd.h"
 #include "log/log.h"
+#include "main/displaypacing.h"
 #include "main/exffile.h"
-#include "main/frame.h"
 #include "main/require.h"
 #include "main/throwable.h"
 #include "memory/exmemory.h"
@@ -361,7 +361,7 @@ void Taviko::endRun() {
     fdMgr->closeAll();
 }
 
-void Taviko::runSlice(Frame* pacing) {
+void Taviko::runSlice(DisplayPacing* pacing) {
     if (!serveRequests()) {
         return;
     }

@@ -22,7 +22,7 @@ class SDFindFile;
 class UnixDirectory;
 class ExfFile;
 class FilerIniMgr;
-class Frame;
+class DisplayPacing;
 class MarloIni;
 class OddAccessException;
 class TavikoException;
@@ -123,7 +123,7 @@ public:
     // the sound mixer's block, the 64, 4 and 1 Hz ticks from the machine's own slice counter and
     // a display update, unless pacing skips it (null: never); while no program runs, a step of
     // the settling of its last picture.
-    void runSlice(Frame* pacing = nullptr);
+    void runSlice(DisplayPacing* pacing = nullptr);
     // Nothing to do until a request comes: no program, no request waiting, the picture still.
     bool isIdle() const;
     // A shutdown request has been carried out: the host stops driving the machine.

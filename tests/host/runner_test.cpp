@@ -1,9 +1,9 @@
 #include "host/common/eventmutex.h"
 #include "host/common/runner.h"
 
+#include "host/common/virtualframe.h"
 #include "isa/assembler.h"
 #include "main/taviko.h"
-#include "main/virtualframe.h"
 #include "option/option.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "host/common/runner.h"
 
 #include "host/common/eventmutex.h"
-#include "main/frame.h"
+#include "host/common/frame.h"
 #include "main/taviko.h"
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include "host/common/pngwriter.h"
 #include "host/common/runner.h"
 #include "host/common/unixuserfile.h"
+#include "host/common/virtualframe.h"
 #include "host/common/wavsound.h"
 #include "host/headless/frameclock.h"
 #include "host/headless/headlessdriver.h"
@@ -21,7 +22,6 @@
 #include "lcd/lcdimage.h"
 #include "log/log.h"
 #include "main/taviko.h"
-#include "main/virtualframe.h"
 #include "memory/memory.h"
 #include "thread/thread.h"
 
