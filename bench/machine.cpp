@@ -6,10 +6,12 @@
 //   BM_MachineFile: create a file, write 64 KB, seek to the start, read it back, close; again
 #include "directory/unixdirectory.h"
 #include "host/common/ftfontset.h"
+#include "host/common/hostfindfiles.h"
 #include "host/common/hostlcd.h"
+#include "host/common/runner.h"
+#include "host/common/virtualframe.h"
 #include "isa/assembler.h"
 #include "main/taviko.h"
-#include "main/virtualframe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -169,21 +171,6 @@ public:
     void updateWindow() override {}
 };
 
-// Runs a fixed number of slices, then stops the loop.
-class BenchTaviko : public Taviko {
-public:
-    using Taviko::Taviko;
-    uint64_t limit = 0;
-
-protected:
-    int EventProcedure() override {
-        if (getSliceCount() >= limit || *getState() == tavikostate::idle) {
-            requestStop();
-        }
-        return 0;
-    }
-};
-
 void runProgram(benchmark::State& state, const char* source) {
     Assembler as;
     if (!as.assembleText(source, "bench")) {
@@ -216,13 +203,18 @@ void runProgram(benchmark::State& state, const char* source) {
         options.set_root_directory(dir.c_str());
         VirtualFrame frame(options);
         UnixDirectory root(dir.c_str());
-        BenchTaviko taviko(&frame, &root, options, nullptr);
+        Taviko taviko(&root, options, nullptr);
+        taviko.setFindFiles(hostFindFiles(root));
         BenchLcd lcd(taviko.getCMLcd(), fonts);
         taviko.setSDLcd(&lcd);
-        taviko.limit = slices;
         taviko.load(exf.c_str());
         const auto start = std::chrono::steady_clock::now();
-        taviko.main_loop();
+        // A fixed number of slices, paced as velmo-headless paces them.
+        Runner(taviko, frame, [&taviko] {
+            return taviko.getSliceCount() >= slices || *taviko.getState() == tavikostate::idle
+                       ? Runner::Poll::Stop
+                       : Runner::Poll::Go;
+        }).run();
         hostSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++rounds;

@@ -71,14 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     UnixDirectory root(scratch().path("root").c_str());
-    Taviko taviko(nullptr, &root, Option(), nullptr);
+    Taviko taviko(&root, Option(), nullptr);
     try {
         taviko.load(path.c_str());
     } catch (const Throwable&) {
         fuzz::fail("the machine refuses a file the loader accepts");
     }
     fuzz::require(taviko.getMainThread() != nullptr, "a loaded program runs");
-    int budget = Taviko::cyclesPerSliceAt100;
-    taviko.runThreads(&budget);
+    taviko.runSlice();
     return 0;
 }

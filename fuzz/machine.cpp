@@ -1,9 +1,9 @@
 // A whole machine running a random program: the input's first bytes are keys pressed one per
-// slice, the rest the program at 0x8000, which runs as the main thread for up to 16 slices, each
-// with a 64 Hz tick and a frame update; the 4 and 1 Hz ticks come sooner than on the device so
-// that a short run reaches them.
-// Property: no sanitizer report and no exception leaves the machine (a fault ends the program);
-// every thread left keeps 24-bit registers; the machine closes down cleanly.
+// slice, the rest the program at 0x8000, which runs as the main thread for up to 16 of the
+// machine's own slices (threads, ticks on the device's schedule: the 1 Hz tick in the 8th, the
+// 4 Hz tick in the 16th; the mixer; the display).
+// Property: no sanitizer report and no exception leaves the machine (a fault is reported and the
+// thread goes on); every thread left keeps 24-bit registers; the machine closes down cleanly.
 #include "cpu/cpu.h"
 #include "main/taviko.h"
 #include "memory/memory.h"
@@ -34,16 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (key < size && data[key] != 0) {
             taviko.getKeyBuffer()->enQueueKey(data[key]);
         }
-        taviko.interrupt64Hz();
-        if (slice % 4 == 3) {
-            taviko.interrupt4Hz();
-        }
-        if (slice == slices - 1) {
-            taviko.interrupt1Hz();
-        }
-        int budget = Taviko::cyclesPerSliceAt100;
-        taviko.runThreads(&budget);
-        taviko.updateFrame();
+        taviko.runSlice();
         for (const auto& t : *taviko.getThreadList()) {
             const auto* thread = dynamic_cast<const Thread*>(t.get());
             if (thread == nullptr) {

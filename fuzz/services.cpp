@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const World& w = world();
     w.reset();
     UnixDirectory root(w.root.c_str());
-    Taviko taviko(nullptr, &root, Option(), nullptr);
+    Taviko taviko(&root, Option(), nullptr);
     MemoryForInside& mem = *taviko.getSystemAddress()->memory;
     mem.write8(0x8000, 0xFE); // rts: what the timers' and the program's threads run into
     taviko.startMainThread(0x8000);
@@ -145,11 +145,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             regs.a1 = in.u24();
             break;
         default: {
+            // Every tick at once, so that a short run reaches the 4 and 1 Hz timers, then the
+            // machine's own slice.
             taviko.interrupt64Hz();
             taviko.interrupt4Hz();
             taviko.interrupt1Hz();
-            int budget = 2000;
-            taviko.runThreads(&budget);
+            taviko.runSlice();
             continue;
         }
         }

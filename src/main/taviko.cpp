@@ -6,11 +6,12 @@
 #include "filer/filerinimgr.h"
 #include "lcd/blinkmgr.h"
 #include "lcd/cmlcd.h"
+#include "lcd/lcdblrvmgr.h"
 #include "lcd/reversemgr.h"
 #include "lcd/sdlcd.h"
 #include "log/log.h"
+#include "main/displaypacing.h"
 #include "main/exffile.h"
-#include "main/frame.h"
 #include "main/require.h"
 #include "main/throwable.h"
 #include "memory/exmemory.h"
@@ -29,12 +30,13 @@
 #include "timer/timerresourcemgr.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
 
 Taviko::Taviko(std::unique_ptr<DeviceClock> clock)
-    : Taviko(nullptr, nullptr, Option(), nullptr, std::move(clock)) {}
+    : Taviko(nullptr, Option(), nullptr, std::move(clock)) {}
 
 namespace {
 
@@ -62,8 +64,8 @@ private:
 
 } // namespace
 
-Taviko::Taviko(Frame* frame, UnixDirectory* localDirectory, const Option& options,
-               MarloIni* marloIni, std::unique_ptr<DeviceClock> clock)
+Taviko::Taviko(UnixDirectory* localDirectory, const Option& options, MarloIni* marloIni,
+               std::unique_ptr<DeviceClock> clock)
     : device(options), cmLcd(std::make_unique<CMLcd>(this)),
       keyBuffer(std::make_unique<KeyBuffer>(device.getSystemAddress(), &state)),
       sysTimer(std::make_unique<SysTimer>(device.getSystemAddress(), keyBuffer.get())),
@@ -78,7 +80,6 @@ Taviko::Taviko(Frame* frame, UnixDirectory* localDirectory, const Option& option
         device.getMemory(), std::make_unique<Port>(cmLcd.get(), this),
         std::make_unique<InternalFont>(this), std::make_unique<RomMmp>(),
         device.getOption().get_warn_odd_access());
-    this->frame = frame;
     this->localDirectory = localDirectory;
     if (localDirectory != nullptr) {
         tavikoDirectory = std::make_unique<TavikoDirectory>(localDirectory);
@@ -87,9 +88,6 @@ Taviko::Taviko(Frame* frame, UnixDirectory* localDirectory, const Option& option
     fdMgr = std::make_unique<FDMgr>();
     findFileTable = std::make_unique<FindFileTable>();
     dosMachine = std::make_unique<TavikoDos>(*this);
-    if (frame != nullptr) {
-        setupLog(); // a front end's machine; a bare one leaves the log to its user
-    }
 }
 
 Taviko::~Taviko() {
@@ -98,8 +96,12 @@ Taviko::~Taviko() {
     fdMgr->closeAll(); // every byte a program wrote reaches the host
 }
 
-std::unique_ptr<SDFindFile> Taviko::createSDFindFile(const char*, unsigned char) {
-    return nullptr;
+std::unique_ptr<SDFindFile> Taviko::createSDFindFile(const char* pattern, unsigned char attrib) {
+    return findFiles ? findFiles(pattern, attrib) : nullptr;
+}
+
+bool Taviko::postKey(unsigned short code) {
+    return keyBuffer->enQueueKey(code) != KeyBuffer::noKey;
 }
 
 void Taviko::endProgramFiles() {
@@ -131,31 +133,69 @@ void Taviko::startMainThread(unsigned long start) {
     state = tavikostate::running;
     mainThreadState = threadstate::running;
     threadList.push_front(std::move(thread));
+    ++programStarts;
+    slicePhase = 0; // the first slice is the second's number 1
+    settleSteps = settleLimit;
+    faultCount = unreportedFaults = 0;
+    lastFault.clear();
+}
+
+namespace {
+
+// The fault in one line: what it was and where.
+std::string faultLine(const char* what, const TavikoException& fault) {
+    char text[96];
+    const Register* r = fault.getRegisters();
+    if (r != nullptr) {
+        std::snprintf(text, sizeof text, "%s at pc 0x%06lx", what,
+                      static_cast<unsigned long>(r->pc));
+    } else {
+        std::snprintf(text, sizeof text, "%s", what);
+    }
+    return text;
+}
+
+} // namespace
+
+void Taviko::reportFault(const char* message, const TavikoException& fault,
+                         const std::string& line) {
+    ++faultCount;
+    lastFault = line;
+    if (faultCount <= faultReportLimit) {
+        Log::getInstance()->output(2, message, fault.getRegisterString());
+    } else {
+        ++unreportedFaults;
+    }
+}
+
+void Taviko::summarizeFaults() {
+    if (unreportedFaults == 0) {
+        return;
+    }
+    Log::getInstance()->output(2, "\nError. %llu more faults (last: %s).\n",
+                               static_cast<unsigned long long>(unreportedFaults),
+                               lastFault.c_str());
+    unreportedFaults = 0;
 }
 
 void Taviko::runThreads(int* budget) {
     for (auto it = threadList.begin(); it != threadList.end();) {
         int alive = 1;
-        bool keep = true;
         try {
             alive = (*it)->execute(budget);
         } catch (const UndefinedInstructionException& e) {
-            Log::getInstance()->output(2, "\nError. undefined instruction. %s\n",
-                                       e.getRegisterString());
-            keep = printErrorMessageForUndefinedInstruction(e);
+            // The thread goes on after the faulting instruction, at its next turn.
+            reportFault("\nError. undefined instruction. %s\n", e,
+                        faultLine("undefined instruction", e));
         } catch (const OddAccessException& e) {
-            Log::getInstance()->output(
-                2, "\nError. multi-byte mov instruction to/from odd address. %s\n",
-                e.getRegisterString());
-            keep = printErrorMessageForOddAccess(e);
+            char what[64];
+            std::snprintf(what, sizeof what, "odd access to 0x%06lx", e.getEffectiveAddress());
+            reportFault("\nError. multi-byte mov instruction to/from odd address. %s\n", e,
+                        faultLine(what, e));
         } catch (const TavikoException& e) {
             // A fault no service caught (an access past device memory): the program ends.
-            Log::getInstance()->output(2, "\nError. access outside device memory. %s\n",
-                                       e.getRegisterString());
-            keep = false;
-        }
-        if (!keep) {
-            // The faulting program ends; the machine goes on, idle.
+            reportFault("\nError. access outside device memory. %s\n", e,
+                        faultLine("access outside device memory", e));
             closeAllThread();
             return;
         }
@@ -168,6 +208,8 @@ void Taviko::runThreads(int* budget) {
         }
         it = threadList.erase(it);
         if (mainThreadState == threadstate::ended) {
+            // An exit from another thread ends the program: the main thread goes too.
+            deleteMainThread();
             break;
         }
     }
@@ -207,11 +249,34 @@ void Taviko::interrupt1Hz() {
     watchDT->updateWatchDT();
 }
 
-void Taviko::updateFrame() {
-    cmLcd->updatePixel();
+bool Taviko::updateFrame() {
+    const bool changed = cmLcd->updatePixel();
     if (sdLcd != nullptr) {
         sdLcd->updateWindow();
     }
+    return changed;
+}
+
+void Taviko::endProgram() {
+    state = tavikostate::idle;
+    endProgramFiles();
+    // Stopped regions show as drawn, so the picture can come to rest.
+    for (int n = 0; n < LcdBlRvMgr::maxRegions; ++n) {
+        cmLcd->getBlinkMgr()->stop(n);
+    }
+    settleSteps = 0;
+}
+
+bool Taviko::settleDisplay() {
+    if (mainThreadState != threadstate::ended || settleSteps >= settleLimit) {
+        return false;
+    }
+    ++settleSteps;
+    const bool changed = updateFrame();
+    if (!changed) {
+        settleSteps = settleLimit;
+    }
+    return changed;
 }
 
 void Taviko::requestReload() {
@@ -230,63 +295,44 @@ void Taviko::requestDestroy() {
     requestTicks = 0;
 }
 
-int Taviko::main_loop() {
-    velmoRequire(frame != nullptr, "main/taviko", "frame");
-    frame->startFrame();
-    for (;;) {
-        while (EventProcedure() != 0) {
-        }
-        if (stopRequested) {
-            destory();
-            fdMgr->closeAll();
-            frame->endFrame();
-            return 0;
-        }
-        const bool ended = mainThreadState == threadstate::ended;
-        const bool due = ended || requestTicks >= requestGraceTicks;
-        switch (state) {
-        case tavikostate::running:
-            if (ended) {
-                state = tavikostate::idle;
-                endProgramFiles();
-                continue;
-            }
-            break;
-        case tavikostate::idle:
-            frame->wait();
-            continue;
-        case tavikostate::reloadRequested:
-            if (due) {
-                deleteMainThread();
-                reload();
-                continue;
-            }
-            break;
-        case tavikostate::newLoadRequested:
-            if (due) {
-                carryOutNewLoad();
-            }
-            break;
-        case tavikostate::destroyRequested:
-            if (due) {
-                if (!ended) {
-                    Log::getInstance()->output(
-                        1, "Warning. The program is still running. but Velmo finished.\n");
-                }
-                destory();
-                fdMgr->closeAll();
-                frame->endFrame();
-                return 0;
-            }
-            break;
-        default:
-            break;
-        }
-        if (!frame->checkTime()) {
-            continue;
-        }
-        runSlice();
+bool Taviko::serveRequests() {
+    if (finished) {
+        return false;
     }
+    const bool ended = mainThreadState == threadstate::ended;
+    const bool due = ended || requestTicks >= requestGraceTicks;
+    switch (state) {
+    case tavikostate::running:
+        if (ended) {
+            endProgram();
+        }
+        break;
+    case tavikostate::reloadRequested:
+        if (due) {
+            deleteMainThread();
+            reload();
+        }
+        break;
+    case tavikostate::newLoadRequested:
+        if (due) {
+            carryOutNewLoad();
+        }
+        break;
+    case tavikostate::destroyRequested:
+        if (due) {
+            if (!ended) {
+                Log::getInstance()->output(
+                    1, "Warning. The program is still running. but Velmo finished.\n");
+            }
+            endRun();
+            finished = true;
+            return false;
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 void Taviko::carryOutNewLoad() {
@@ -298,10 +344,37 @@ void Taviko::carryOutNewLoad() {
     newLoadFileName.clear();
     deleteMainThread();
     init();
-    load(name.c_str());
+    if (loader) {
+        loader(name.c_str());
+        return;
+    }
+    try {
+        load(name.c_str());
+    } catch (const ExfFileException& e) {
+        Log::getInstance()->output(2, "\nError. %s cannot be loaded: %s\n", name.c_str(),
+                                   e.getReason().c_str());
+    } catch (const AssociatedFileException&) {
+        Log::getInstance()->output(2, "\nError. %s cannot be loaded.\n", name.c_str());
+    }
 }
 
-bool Taviko::runSlice() {
+bool Taviko::isIdle() const {
+    return state == tavikostate::idle && settleSteps >= settleLimit;
+}
+
+void Taviko::endRun() {
+    fdMgr->closeAll();
+}
+
+void Taviko::runSlice(DisplayPacing* pacing) {
+    if (!serveRequests()) {
+        return;
+    }
+    if (state == tavikostate::idle) {
+        settleDisplay();
+        return;
+    }
+    slicePhase = (slicePhase + 1) & 63;
     const int cpuSpeed = device.getOption().get_cpu_speed();
     const int start =
         static_cast<int>(static_cast<long long>(cpuSpeed) * cyclesPerSliceAt100 / 100);
@@ -310,28 +383,35 @@ bool Taviko::runSlice() {
     soundMixer->endSlice(); // one block a slice, silence included
     ++sliceCount;
     cycleCount += static_cast<uint64_t>(std::max(0, start - std::max(budget, 0)));
+    if (sliceCount % 64 == 0 || mainThreadState == threadstate::ended) {
+        summarizeFaults(); // once an emulated second, and when the program has ended
+    }
     if (mainThreadState == threadstate::ended) {
-        return false;
+        // No ticks and no display update in the slice the program ended.
+        if (state == tavikostate::running) {
+            endProgram();
+        }
+        return;
     }
     if (tavikostate::endRequested(state)) {
         ++requestTicks;
     }
     interrupt64Hz();
-    const int n = frame->getFrameNo();
-    if (n % 16 == 0) {
+    if (slicePhase % 16 == 0) {
         interrupt4Hz();
-    } else if (n == 8) {
+    } else if (slicePhase == 8) {
         interrupt1Hz();
-    } else if (n == 1) {
+    } else if (slicePhase == 1) {
         device.getSystemAddress()->memory->write8(pulseAddress, 0x40);
-    } else if (n == 2) {
+    } else if (slicePhase == 2) {
         device.getSystemAddress()->memory->write8(pulseAddress, 0);
     }
-    if (!frame->isFrameUpdateSkip()) {
+    if (pacing == nullptr) {
         updateFrame();
-        frame->endFrameUpdate();
+    } else if (!pacing->isFrameUpdateSkip()) {
+        updateFrame();
+        pacing->endFrameUpdate();
     }
-    return true;
 }
 
 void Taviko::init() {
@@ -343,9 +423,6 @@ void Taviko::init() {
     state = tavikostate::idle;
     mainThreadState = threadstate::ended;
     keyBuffer->flush();
-    if (frame != nullptr) {
-        frame->startFrame();
-    }
     MemoryForInside& m = *device.getSystemAddress()->memory;
     m.write8(0xF080, 0);
     m.write32(0x344, 0);

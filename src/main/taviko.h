@@ -7,6 +7,7 @@
 #include "thread/threadable.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -21,9 +22,10 @@ class SDFindFile;
 class UnixDirectory;
 class ExfFile;
 class FilerIniMgr;
-class Frame;
+class DisplayPacing;
 class MarloIni;
 class OddAccessException;
+class TavikoException;
 class TavikoDirectory;
 class UndefinedInstructionException;
 class KeyBuffer;
@@ -39,10 +41,11 @@ class WatchDT;
 
 using ThreadList = std::list<std::unique_ptr<Threadable>>;
 
-// The emulated device: its state, the components that serve its programs, the run loop that
-// gives its threads their slices with the 64, 4 and 1 Hz ticks, and the requests (reload, new
-// load, shutdown) through which the host asks a running program to make way.
-class Taviko : public LcdMachine {
+// The emulated device: its state, the components that serve its programs, the slice that gives
+// its threads their cycles with the 64, 4 and 1 Hz ticks, and the requests (reload, new load,
+// shutdown) through which the host asks a running program to make way. The host drives it one
+// slice at a time (host/common/runner.h paces it in host time); nothing derives from it.
+class Taviko final : public LcdMachine {
 public:
     static constexpr int requestGraceTicks = 192; // three seconds at the default speeds
     static constexpr int cyclesPerSliceAt100 = 14375;
@@ -50,12 +53,12 @@ public:
     static constexpr unsigned long pspArgs = 0x80;        // "00000100"
     static constexpr unsigned long pspArgsPath = 0x88;    // the loaded file's device path
 
-    // A machine with default settings, no frame, no directories: for services and tests.
+    // A machine with default settings and no directories: for services and tests.
     // clock: where the calendar clock reads its time; null for the host's local time.
     explicit Taviko(std::unique_ptr<DeviceClock> clock = nullptr);
-    // The machine a front end runs: it copies options; frame, localDirectory (the virtual
-    // root) and marloIni stay with the caller and must outlive it.
-    Taviko(Frame* frame, UnixDirectory* localDirectory, const Option& options, MarloIni* marloIni,
+    // The machine a front end runs: it copies options; localDirectory (the virtual root, null
+    // for none) and marloIni stay with the caller and must outlive it.
+    Taviko(UnixDirectory* localDirectory, const Option& options, MarloIni* marloIni,
            std::unique_ptr<DeviceClock> clock = nullptr);
     ~Taviko() override;
     Taviko(const Taviko&) = delete;
@@ -88,7 +91,6 @@ public:
     ThreadState* getMainThreadState() { return &mainThreadState; }
     MainThread* getMainThread() const { return mainThread; }
     unsigned long getPspAddress() const { return pspAddress; }
-    void setPspAddress(unsigned long a) { pspAddress = a; }
     unsigned long getDtaAddress() const { return dtaAddress; }
     void setDtaAddress(unsigned long a) { dtaAddress = a; }
 
@@ -108,17 +110,38 @@ public:
     void interrupt64Hz();
     void interrupt4Hz();
     void interrupt1Hz();
-    void updateFrame();
+    // One display update; true when a shown level changed.
+    bool updateFrame();
+    // Once the program has ended, its last picture settles: one display update while the
+    // after-image still moves (the blinking regions, stopped at the end, shown as drawn), at
+    // most settleLimit. True when the update changed the picture; false once it is still.
+    static constexpr int settleLimit = 256;
+    bool settleDisplay();
 
-    // The run loop, on the emulation thread, until a shutdown request is carried out.
-    int main_loop();
+    // One 1/64 s of the device. First a request that is due is carried out (or the end of the
+    // program taken note of); then, while a program runs, its threads on the slice's budget,
+    // the sound mixer's block, the 64, 4 and 1 Hz ticks from the machine's own slice counter and
+    // a display update, unless pacing skips it (null: never); while no program runs, a step of
+    // the settling of its last picture.
+    void runSlice(DisplayPacing* pacing = nullptr);
+    // Nothing to do until a request comes: no program, no request waiting, the picture still.
+    bool isIdle() const;
+    // A shutdown request has been carried out: the host stops driving the machine.
+    bool isFinished() const { return finished; }
+    // The host stops driving the machine: every file a program wrote reaches the host.
+    void endRun();
+    // Programs started (loads and reloads), so the host can restart its pacing at each.
+    uint64_t getProgramStarts() const { return programStarts; }
     // Requests from the host, carried out between slices; a running program gets up to
     // requestGraceTicks ticks to end first.
     void requestReload();
     void requestNewLoad(const char* filename);
     void requestDestroy();
-    // Ends the run loop at its next poll without waiting for the program (headless runs).
-    void requestStop() { stopRequested = true; }
+    // How a new-load request loads its file; the front end's own (with its error messages).
+    // Without one, load errors are logged.
+    void setLoader(std::function<void(const char*)> loader) { this->loader = std::move(loader); }
+    // Host input: a key code into the key buffer; false when the buffer refuses it (full).
+    bool postKey(unsigned short code);
     // Back to idle: threads, program timers and regions closed, key buffer flushed.
     void init();
     // init, then the loaded program again from its entry point over the memory it left.
@@ -129,13 +152,16 @@ public:
     int getExecutableFile(const char* filename, std::string& localExf);
     // Loads and starts the program for the host path filename (data files through their
     // association). Only the three load exceptions leave it.
-    virtual void load(const char* filename);
+    void load(const char* filename);
     // Configures the log from the settings.
-    virtual void setupLog();
+    void setupLog();
 
-    // A new host search of pattern (a host path below the virtual root) for the file services;
-    // the front end supplies it. Null: the host has none.
-    virtual std::unique_ptr<SDFindFile> createSDFindFile(const char* pattern, unsigned char attrib);
+    // A new host search of pattern (a host path below the virtual root) for the file services,
+    // made by the host's factory. Null: the host has none.
+    using FindFiles =
+        std::function<std::unique_ptr<SDFindFile>(const char* pattern, unsigned char attrib)>;
+    void setFindFiles(FindFiles factory) { findFiles = std::move(factory); }
+    std::unique_ptr<SDFindFile> createSDFindFile(const char* pattern, unsigned char attrib);
     // What the file services of every thread share: handles, searches, directories, DTA.
     DosMachine& getDosMachine() const { return *dosMachine; }
     FDMgr& getFDMgr() const { return *fdMgr; }
@@ -144,14 +170,21 @@ public:
     // searches released, the DTA address and the current directory are the program's own again.
     void endProgramFiles();
 
-    Frame* getFrame() const { return frame; }
     TavikoDirectory* getTavikoDirectory() const { return tavikoDirectory.get(); }
     UnixDirectory* getLocalDirectory() const { return localDirectory; }
+    // The program loaded last; null before the first load.
     const ExfFile* getExfFile() const { return exfFile.get(); }
 
     // Every thread made from now on reports each instruction to observer (trace); not owned.
     void setCpuObserver(CpuObserver* observer) { cpuObserver = observer; }
     CpuObserver* getCpuObserver() const { return cpuObserver; }
+
+    // Faults of the running program (counted from its start) and the last one in a line, for
+    // the front ends. The first faultReportLimit are logged in full, the rest once a second in a
+    // summary with their count, so a program that faults in a loop does not flood the log.
+    static constexpr uint64_t faultReportLimit = 16;
+    uint64_t getFaultCount() const { return faultCount; }
+    const std::string& getLastFault() const { return lastFault; }
 
     // Statistics since the last load: slices whose threads ran, cycles and instructions used.
     uint64_t getSliceCount() const { return sliceCount; }
@@ -159,22 +192,16 @@ public:
     uint64_t getInstructionCount() const { return instructionCount; }
     void addInstructions(uint64_t count) { instructionCount += count; }
 
-protected:
-    // Shutdown is being carried out (the loop is about to end).
-    virtual void destory() {}
-    // The host's event poll: non-zero when it served a request since the last poll.
-    virtual int EventProcedure() { return 0; }
-    // After a fault has been logged: true keeps the faulting thread, false ends the program.
-    virtual bool printErrorMessageForUndefinedInstruction(const UndefinedInstructionException&) {
-        return false;
-    }
-    virtual bool printErrorMessageForOddAccess(const OddAccessException&) { return false; }
-
 private:
-    // One pass of the run loop's slice: threads, ticks, display. False when the loop is to
-    // poll again without ticks (the main thread has ended).
-    bool runSlice();
+    // Carries out a request that is due; false once a shutdown has been carried out.
+    bool serveRequests();
     void carryOutNewLoad();
+    // The program has ended: its files reach the host, its picture settles.
+    void endProgram();
+    // Logs a fault under the flood limit and keeps it as the last one.
+    void reportFault(const char* message, const TavikoException& fault, const std::string& line);
+    // The summary of the faults counted but not logged, if any.
+    void summarizeFaults();
     DeviceState device;
     TavikoState state = tavikostate::idle;
     ThreadState mainThreadState = threadstate::ended;
@@ -192,7 +219,6 @@ private:
     std::unique_ptr<TimerMgr> sysTimerMgr;
     std::unique_ptr<WatchDT> watchDT;
     std::unique_ptr<MemoryForCpu> memoryForCpu;
-    Frame* frame = nullptr;                  // the caller's
     UnixDirectory* localDirectory = nullptr; // the caller's
     std::unique_ptr<TavikoDirectory> tavikoDirectory;
     std::unique_ptr<FilerIniMgr> filerIniMgr;
@@ -202,11 +228,19 @@ private:
     std::unique_ptr<DosMachine> dosMachine;
     int requestTicks = 0;
     std::string newLoadFileName;
-    bool stopRequested = false;
+    bool finished = false;
+    uint64_t programStarts = 0;
+    int slicePhase = 0; // 0-63: which slice of the emulated second ran last
+    std::function<void(const char*)> loader;
+    FindFiles findFiles;
     CpuObserver* cpuObserver = nullptr;
     uint64_t sliceCount = 0;
     uint64_t cycleCount = 0;
     uint64_t instructionCount = 0;
+    uint64_t faultCount = 0;
+    int settleSteps = settleLimit; // nothing to settle before a program has run
+    uint64_t unreportedFaults = 0;
+    std::string lastFault;
     std::unique_ptr<SoundMixer> soundMixer; // outlives the players in threadList
     ThreadList threadList;
     MainThread* mainThread = nullptr; // in threadList

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 class TavAddress;
 struct Register;
@@ -18,6 +19,25 @@ public:
     static constexpr unsigned short released = 0x4000;
     static constexpr unsigned short event = 0x8000;
     static constexpr unsigned short stopping = 0x8001;
+
+    // The device's buttons by name: a press posts pressed | bit, a release released | bit.
+    struct Button {
+        const char* name;
+        unsigned short bit;
+    };
+    static constexpr Button buttons[] = {
+        {"filer", 0x01}, {"menu", 0x02}, {"el", 0x04},    {"enter", 0x08},
+        {"left", 0x10},  {"up", 0x20},   {"right", 0x40}, {"down", 0x80},
+    };
+    // The bit of the button called name; 0 for no such button.
+    static constexpr unsigned short buttonBit(std::string_view name) {
+        for (const Button& b : buttons) {
+            if (name == b.name) {
+                return b.bit;
+            }
+        }
+        return 0;
+    }
 
     static constexpr unsigned long heldAddress = 0x51;
     static constexpr unsigned long eventMaskAddress = 0x340;

@@ -77,7 +77,14 @@ int Thread::execute(int* budget) {
     }
     cpu->cycles = *budget;
     const uint64_t before = cpu->getInstructionCount();
-    const int alive = runInstructions();
+    int alive = 1;
+    try {
+        alive = runInstructions();
+    } catch (...) {
+        // A fault leaves the budget to the next thread; the instructions up to it count.
+        taviko->addInstructions(cpu->getInstructionCount() - before);
+        throw;
+    }
     *budget = cpu->cycles;
     taviko->addInstructions(cpu->getInstructionCount() - before);
     return alive;

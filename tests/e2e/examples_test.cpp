@@ -1,4 +1,5 @@
 #include "headless.h"
+#include "isa/assembler.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,73 @@ TEST(Headless, ExitStatusesAndUsageErrors) {
             EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         }
     }
+}
+
+// An .exf of source (".org 0x8000" first, entry "start") in dir.
+std::string assembled(const TempDir& dir, const std::string& name, const std::string& source) {
+    Assembler as;
+    EXPECT_TRUE(as.assembleText(".org 0x8000\n" + source + "\n"));
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(as.exf("start", &bytes));
+    return dir.write(name, std::string(bytes.begin(), bytes.end()));
+}
+
+int count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(Headless, FaultsAreReportedAndStopOnFaultEndsTheRunWithStatusThree) {
+    TempDir dir;
+    // Twenty undefined instructions, one a slice, then the end in the 21st.
+    const std::string exf = assembled(
+        dir, "faults.exf", "start: mov 20,d1\nloop: .byte 0xff\n add -1,d1\n bne loop\n rts");
+    const HeadlessRun all = runHeadless({"--stats", exf});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(count(all.err, "\nError. undefined instruction. d0:"), 16) << all.err;
+    EXPECT_EQ(count(all.err, "\nError. 4 more faults (last: undefined instruction at pc "), 1)
+        << all.err;
+    EXPECT_NE(all.out.find("slices 21, "), std::string::npos) << all.out;
+
+    const HeadlessRun stopped = runHeadless({"--stop-on-fault", "--stats", "--dump-regs", exf});
+    EXPECT_EQ(stopped.status, 3) << stopped.err;
+    EXPECT_EQ(count(stopped.err, "\nError. "), 1) << stopped.err;
+    EXPECT_NE(stopped.out.find("pc:0x008003"), std::string::npos) << "after the 0xFF";
+    EXPECT_NE(stopped.out.find("slices 1, "), std::string::npos) << stopped.out;
+
+    // A run without a fault ends as usual.
+    EXPECT_EQ(runHeadless({"--stop-on-fault", example("drawing")}).status, 0);
+}
+
+TEST(Headless, AnExitFromATimerThreadLeavesNoMainThread) {
+    TempDir dir;
+    // The main thread waits for a button; a 64 Hz timer's thread calls dos_exit.
+    const std::string exf = assembled(dir, "exit.exf", R"(
+start:  mov     2,d1                    ; bi_tmset: 64 Hz, period 1
+        mov     1,d2
+        mov     tick,a1
+        mov     0x11c,d0
+        jsr     bios
+        mov     0x117,d0                ; bi_getbtn
+        jsr     bios
+        rts
+tick:   mov     regs,a0                 ; dos_exit, AL = 7
+        mov     0x4c07,d0
+        mov     d0,(0,a0)
+        mov     20,d0
+bios:   add     -4,a3
+        mov     a2,(0,a3)
+        mov     0x80200,a2
+        jsr     (a2)
+        rts
+regs:   .space  20)");
+    const HeadlessRun run = runHeadless({"--root", dir.root(), "--dump-regs", "--stats", exf});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("no main thread\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("slices 2, "), std::string::npos) << "ended at the timer's first run";
 }
 
 // The PNG's width and height, from its header.

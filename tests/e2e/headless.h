@@ -31,11 +31,13 @@ inline std::string quoted(const std::string& arg) {
     return q + "'";
 }
 
-// velmo-headless with args, HOME pointing at an empty folder unless --home is given.
-inline HeadlessRun runHeadless(const std::vector<std::string>& args) {
+// velmo-headless with args, HOME pointing at an empty folder unless --home is given; run in
+// cwd when one is given.
+inline HeadlessRun runHeadless(const std::vector<std::string>& args, const std::string& cwd = {}) {
     TempDir scratch;
-    std::string cmd = "HOME=" + quoted(scratch.root()) + " " +
-                      quoted(std::string(VELMO_BINARY_DIR) + "/velmo-headless");
+    std::string cmd = cwd.empty() ? std::string() : "cd " + quoted(cwd) + " && ";
+    cmd += "HOME=" + quoted(scratch.root()) + " " +
+           quoted(std::string(VELMO_BINARY_DIR) + "/velmo-headless");
     for (const std::string& a : args) {
         cmd += ' '; // appended apart: GCC 12 at -O3 warns falsely about " " + quoted(a)
         cmd += quoted(a);

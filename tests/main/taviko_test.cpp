@@ -8,7 +8,6 @@
 #include "lcd/testenv.h"
 #include "main/exffile.h"
 #include "main/throwable.h"
-#include "main/virtualframe.h"
 #include "memory/memoryinside.h"
 #include "memory/tavaddress.h"
 #include "other/keybuffer.h"
@@ -32,37 +31,36 @@
 
 namespace {
 
-// A machine whose host poll runs a script: called before every slice with the number of
-// slices run so far; it may make requests. The loop also stops after `limit` slices.
-class ScriptedTaviko : public Taviko {
+// A host that drives a machine by its real slices: before every slice it runs a script (given
+// the slices run so far), which may make requests or stop the run; the run also stops after
+// `limit` slices and when a shutdown request has been carried out.
+class ScriptedHost {
 public:
-    using Taviko::Taviko;
-    std::function<void(ScriptedTaviko&, uint64_t)> script;
+    explicit ScriptedHost(std::unique_ptr<Taviko> machine) : machine(std::move(machine)) {}
+    Taviko* operator->() const { return machine.get(); }
+    Taviko& operator*() const { return *machine; }
+
+    std::function<void(ScriptedHost&, uint64_t)> script;
     uint64_t limit = 100000;
     int polls = 0;
 
-    // A search that finds one entry, so that programs can hold searches.
-    std::unique_ptr<SDFindFile> createSDFindFile(const char* pattern,
-                                                 unsigned char attrib) override {
-        struct OneEntry : SDFindFile {
-            using SDFindFile::SDFindFile;
-            int findFirst() override { return 0; }
-            int findNext() override { return 2; }
-        };
-        return std::make_unique<OneEntry>(pattern, attrib);
+    void stop() { stopped = true; }
+    void run() {
+        while (!machine->isFinished()) {
+            ++polls;
+            if (script) {
+                script(*this, machine->getSliceCount());
+            }
+            if (stopped || machine->getSliceCount() >= limit || polls > 1000000) {
+                return;
+            }
+            machine->runSlice();
+        }
     }
 
-protected:
-    int EventProcedure() override {
-        ++polls;
-        if (script) {
-            script(*this, getSliceCount());
-        }
-        if (getSliceCount() >= limit || polls > 1000000) {
-            requestStop();
-        }
-        return 0;
-    }
+private:
+    std::unique_ptr<Taviko> machine;
+    bool stopped = false;
 };
 
 class Machine : public ::testing::Test {
@@ -78,12 +76,20 @@ protected:
         EXPECT_TRUE(as.exf("start", &bytes));
         return root.write(name, std::string(bytes.begin(), bytes.end()));
     }
-    std::unique_ptr<ScriptedTaviko> machine() {
-        frame = std::make_unique<VirtualFrame>(options);
+    ScriptedHost machine() {
         directory = std::make_unique<UnixDirectory>(root.root().c_str());
-        auto m = std::make_unique<ScriptedTaviko>(frame.get(), directory.get(), options, &ini);
+        auto m = std::make_unique<Taviko>(directory.get(), options, &ini);
         m->setSDLcd(&lcd);
-        return m;
+        // A search that finds one entry, so that programs can hold searches.
+        m->setFindFiles([](const char* pattern, unsigned char attrib) {
+            struct OneEntry : SDFindFile {
+                using SDFindFile::SDFindFile;
+                int findFirst() override { return 0; }
+                int findNext() override { return 2; }
+            };
+            return std::unique_ptr<SDFindFile>(std::make_unique<OneEntry>(pattern, attrib));
+        });
+        return ScriptedHost(std::move(m));
     }
     static uint32_t word(Taviko& m, uint32_t a) {
         return static_cast<uint32_t>(m.getSystemAddress()->memory->read16_u(a));
@@ -93,7 +99,6 @@ protected:
     Option options;
     MarloIni ini;
     FakeLcd lcd;
-    std::unique_ptr<VirtualFrame> frame;
     std::unique_ptr<UnixDirectory> directory;
 };
 
@@ -114,13 +119,13 @@ inner:  add     -1,d2
 TEST_F(Machine, IdleRunsNoCpuAndADestroyEndsItAtOnceWithoutAWarning) {
     auto m = machine();
     CapturedLog log;
-    m->script = [](ScriptedTaviko& t, uint64_t) {
+    m.script = [](ScriptedHost& t, uint64_t) {
         if (t.polls == 5) {
-            t.requestDestroy();
+            t->requestDestroy();
         }
     };
-    EXPECT_EQ(m->main_loop(), 0);
-    EXPECT_EQ(m->polls, 5);
+    m.run();
+    EXPECT_EQ(m.polls, 5);
     EXPECT_EQ(m->getSliceCount(), 0u);
     EXPECT_EQ(lcd.updates, 0);
     EXPECT_FALSE(log.contains("still running"));
@@ -130,12 +135,12 @@ TEST_F(Machine, AProgramRunsToItsEndAndTheMachineGoesIdle) {
     auto m = machine();
     m->load(program("count.exf", countThenEnd).c_str());
     EXPECT_EQ(*m->getState(), tavikostate::running);
-    m->script = [](ScriptedTaviko& t, uint64_t) {
-        if (*t.getState() == tavikostate::idle) {
-            t.requestDestroy();
+    m.script = [](ScriptedHost& t, uint64_t) {
+        if (*t->getState() == tavikostate::idle) {
+            t->requestDestroy();
         }
     };
-    m->main_loop();
+    m.run();
     EXPECT_EQ(word(*m, 0x9000), 1u);
     EXPECT_GT(m->getSliceCount(), 10u); // it took slices, and the loop saw its end
     EXPECT_LT(m->getSliceCount(), 200u);
@@ -147,14 +152,14 @@ TEST_F(Machine, ADestroyGivesARunningProgramItsGraceThenEnds) {
     auto m = machine();
     m->load(program("forever.exf", forever).c_str());
     uint64_t askedAt = 0;
-    m->script = [&](ScriptedTaviko& t, uint64_t slice) {
+    m.script = [&](ScriptedHost& t, uint64_t slice) {
         if (slice == 10 && askedAt == 0) {
             askedAt = slice;
-            t.requestDestroy();
+            t->requestDestroy();
         }
     };
     CapturedLog log;
-    m->main_loop();
+    m.run();
     EXPECT_EQ(m->getSliceCount(), askedAt + Taviko::requestGraceTicks);
     EXPECT_TRUE(log.contains("Warning. The program is still running. but Velmo finished.\n"));
 }
@@ -164,17 +169,17 @@ TEST_F(Machine, ANewLoadWaitsForTheProgramToEndByItself) {
     m->load(program("count.exf", countThenEnd).c_str());
     const std::string next = program("next.exf", "start: mov 0x5a,d0\n movb d0,(0x9100)\n rts");
     bool asked = false;
-    m->script = [&](ScriptedTaviko& t, uint64_t slice) {
+    m.script = [&](ScriptedHost& t, uint64_t slice) {
         if (slice == 5 && !asked) {
             asked = true;
-            t.requestNewLoad(next.c_str());
+            t->requestNewLoad(next.c_str());
         }
-        if (t.getMemory().data()[0x9100] == 0x5a && *t.getState() == tavikostate::idle) {
-            t.requestStop();
+        if (t->getMemory().data()[0x9100] == 0x5a && *t->getState() == tavikostate::idle) {
+            t.stop();
         }
     };
     CapturedLog log;
-    m->main_loop();
+    m.run();
     EXPECT_EQ(m->getMemory().data()[0x9100], 0x5a);
     EXPECT_EQ(word(*m, 0x9000), 1u); // the first program finished its work
     EXPECT_FALSE(log.contains("still running"));
@@ -184,16 +189,16 @@ TEST_F(Machine, AReloadRestartsTheProgramOverTheMemoryItLeft) {
     auto m = machine();
     m->load(program("count.exf", countThenEnd).c_str());
     int reloads = 0;
-    m->script = [&](ScriptedTaviko& t, uint64_t) {
-        if (*t.getState() == tavikostate::idle) {
+    m.script = [&](ScriptedHost& t, uint64_t) {
+        if (*t->getState() == tavikostate::idle) {
             if (reloads++ == 0) {
-                t.reload();
+                t->reload();
             } else {
-                t.requestStop();
+                t.stop();
             }
         }
     };
-    m->main_loop();
+    m.run();
     EXPECT_EQ(word(*m, 0x9000), 2u);
 }
 
@@ -202,8 +207,8 @@ TEST_F(Machine, CpuSpeedSetsTheBudgetOfEverySlice) {
         options.set_cpu_speed(speed);
         auto m = machine();
         m->load(program("forever.exf", forever).c_str());
-        m->limit = 64;
-        m->main_loop();
+        m.limit = 64;
+        m.run();
         EXPECT_EQ(m->getCycleCount(), 64u * budget) << speed;
     }
 }
@@ -243,13 +248,13 @@ count:  mov     (0,a0),d0
         rts)")
                 .c_str());
     std::string pulse; // the pulse byte before each of the first slices
-    m->script = [&](ScriptedTaviko& t, uint64_t slice) {
+    m.script = [&](ScriptedHost& t, uint64_t slice) {
         if (slice == pulse.size() && slice < 5) {
-            pulse += t.getMemory().data()[Taviko::pulseAddress] == 0x40 ? 'P' : '.';
+            pulse += t->getMemory().data()[Taviko::pulseAddress] == 0x40 ? 'P' : '.';
         }
     };
-    m->limit = 64 * 4 + 1;
-    m->main_loop();
+    m.limit = 64 * 4 + 1;
+    m.run();
     // A timer's thread runs in the slice after its tick.
     EXPECT_EQ(word(*m, 0x9000), 4u);
     EXPECT_EQ(word(*m, 0x9002), 16u);
@@ -334,24 +339,24 @@ TEST_F(Machine, AnExitRequestEndsTheLibrarysKeyWaitsAndTheProgram) {
         constexpr uint64_t asked = 20;
         uint64_t ended = 0;
         std::size_t pressed = 0;
-        m->script = [&](ScriptedTaviko& t, uint64_t slice) {
+        m.script = [&](ScriptedHost& t, uint64_t slice) {
             // The poll comes more than once a slice: one key every second slice from slice 2.
             if (pressed < c.keys.size() && slice >= 2 + 2 * pressed) {
-                t.getKeyBuffer()->enQueueKey(c.keys[pressed++]);
+                t->getKeyBuffer()->enQueueKey(c.keys[pressed++]);
             }
             if (slice == asked) {
-                EXPECT_NE(*t.getMainThreadState(), threadstate::ended) << "still waiting";
+                EXPECT_NE(*t->getMainThreadState(), threadstate::ended) << "still waiting";
                 const bool editing = std::string(c.name) == "choice editor";
-                EXPECT_EQ(word(t, 0x9200 + 28), editing ? 1u : 0u) << "the choice then";
-                t.requestReload();
+                EXPECT_EQ(word(*t, 0x9200 + 28), editing ? 1u : 0u) << "the choice then";
+                t->requestReload();
             }
-            if (slice > asked && *t.getMainThreadState() == threadstate::ended) {
+            if (slice > asked && *t->getMainThreadState() == threadstate::ended) {
                 ended = slice;
-                t.requestStop();
+                t.stop();
             }
         };
-        m->limit = asked + Taviko::requestGraceTicks;
-        m->main_loop();
+        m.limit = asked + Taviko::requestGraceTicks;
+        m.run();
         EXPECT_EQ(word(*m, 0x9000), c.result);
         EXPECT_GT(ended, asked);
         EXPECT_LT(ended, asked + 4) << "ended at once, well within the grace period";
@@ -394,8 +399,8 @@ tick:   mov     title,a0
         rts
 )") + libraryData)
                 .c_str());
-    m->limit = 64 * 4;
-    m->main_loop();
+    m.limit = 64 * 4;
+    m.run();
     EXPECT_GE(word(*m, 0x9000), 15u) << "ran at every 4 Hz tick";
     // The outermost routine keeps its caller's frame address just below the kernel stack
     // pointer: the timer's (0x20C00), whose program stack lies above it; the main thread's
@@ -407,20 +412,180 @@ tick:   mov     title,a0
     EXPECT_EQ(ram.read24(0xB000 - 4), 0u);
 }
 
-TEST_F(Machine, AFaultEndsTheProgramWithItsReportAndTheMachineGoesOn) {
+// How often text occurs in log.
+int occurrences(const std::string& log, const std::string& text) {
+    int n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST_F(Machine, AFaultIsReportedOnceAndTheThreadGoesOnAfterIt) {
+    struct Fault {
+        const char* name;
+        const char* code; // faults once; 0x9001 is odd
+        const char* report;
+        const char* line; // the last fault in a line
+    };
+    const Fault faults[] = {
+        {"undefined byte 0xFF", ".byte 0xff",
+         "\nError. undefined instruction. d0:", "undefined instruction at pc"},
+        {"undefined page byte", ".byte 0xf7, 0xe0",
+         "\nError. undefined instruction. d0:", "undefined instruction at pc"},
+        {"odd 16-bit store", "mov 0x9001,a0\n mov d0,(0,a0)",
+         "\nError. multi-byte mov instruction to/from odd address. d0:",
+         "odd access to 0x009001 at pc"},
+    };
+    // The main thread faults, then marks 0x9000 and ends; or a 64 Hz timer's thread faults on
+    // its first run only, then marks 0x9000, and a button then ends the waiting main thread.
+    const std::string onMain = "start:\n{fault}\n mov 1,d0\n mov d0,(0x9000)\n rts";
+    const std::string onTimer = R"(
+start:  mov     2,d1                    ; bi_tmset: 64 Hz, period 1
+        mov     1,d2
+        mov     tick,a1
+        mov     0x11c,d0
+        jsr     bios
+        mov     0x117,d0                ; bi_getbtn: waits for a button
+        jsr     bios
+        rts
+bios:   add     -4,a3
+        mov     a2,(0,a3)
+        mov     0x80200,a2
+        jsr     (a2)
+        rts
+tick:   mov     (0x9004),d0
+        cmp     0,d0
+        bne     done
+        mov     1,d0
+        mov     d0,(0x9004)
+{fault}
+        mov     1,d0
+        mov     d0,(0x9000)
+done:   rts)";
+    for (const Fault& f : faults) {
+        for (const auto& [where, shape] :
+             {std::pair{"main thread", onMain}, {"timer thread", onTimer}}) {
+            SCOPED_TRACE(std::string(f.name) + " in the " + where);
+            options.set_warn_odd_access(true);
+            auto m = machine();
+            std::string source = shape;
+            source.replace(source.find("{fault}"), 7, f.code);
+            m->load(program("fault.exf", source).c_str());
+            bool pressed = false;
+            m.script = [&](ScriptedHost& t, uint64_t) {
+                if (word(*t, 0x9000) == 1 && !pressed) {
+                    pressed = true;
+                    t->getKeyBuffer()->enQueueKey(0x2008);
+                }
+                if (*t->getState() == tavikostate::idle) {
+                    t.stop();
+                }
+            };
+            m.limit = 640;
+            CapturedLog log;
+            m.run();
+            EXPECT_EQ(occurrences(log.text(), "\nError. "), 1) << log.text();
+            EXPECT_TRUE(log.contains(f.report)) << log.text();
+            EXPECT_EQ(word(*m, 0x9000), 1u) << "went on after the fault";
+            EXPECT_EQ(*m->getState(), tavikostate::idle) << "and ended as written";
+            EXPECT_EQ(m->getFaultCount(), 1u);
+            EXPECT_EQ(m->getLastFault().rfind(f.line, 0), 0u) << m->getLastFault();
+        }
+    }
+}
+
+TEST_F(Machine, AFaultReportedInFullPointsAfterTheFaultingBytes) {
     auto m = machine();
     m->load(program("bad.exf", "start: nop\n .byte 0xf7, 0xe0\n rts").c_str());
-    m->script = [](ScriptedTaviko& t, uint64_t) {
-        if (*t.getState() == tavikostate::idle) {
-            t.requestStop();
+    m.limit = 10;
+    CapturedLog log;
+    m.run();
+    EXPECT_TRUE(log.contains("pc:0x008003")) << log.text();
+    EXPECT_EQ(m->getLastFault(), "undefined instruction at pc 0x008003");
+    EXPECT_EQ(*m->getState(), tavikostate::idle) << "the rts after it ran";
+}
+
+TEST_F(Machine, AProgramFaultingInALoopIsSummedUpOnceASecond) {
+    auto m = machine();
+    // One fault a slice: the thread's turn ends at each.
+    m->load(program("loop.exf", "start: .byte 0xff\n bra start").c_str());
+    m.limit = 64 * 3;
+    CapturedLog log;
+    m.run();
+    EXPECT_EQ(m->getFaultCount(), 64u * 3);
+    EXPECT_EQ(occurrences(log.text(), "\nError. undefined instruction. "),
+              static_cast<int>(Taviko::faultReportLimit));
+    // After the 16 in full, one line a second with the count of the rest.
+    EXPECT_EQ(occurrences(log.text(), " more faults (last: undefined instruction at pc "), 3)
+        << log.text();
+    EXPECT_TRUE(log.contains("\nError. 48 more faults (last: ")) << log.text();
+    EXPECT_EQ(occurrences(log.text(), "\nError. 64 more faults (last: "), 2) << log.text();
+}
+
+TEST_F(Machine, TheSummaryComesWhenTheProgramEndsAndANewStartCountsAfresh) {
+    auto m = machine();
+    m->load(program("some.exf", "start: mov 20,d1\nloop: .byte 0xff\n add -1,d1\n bne loop\n rts")
+                .c_str());
+    int reloads = 0;
+    m.script = [&](ScriptedHost& t, uint64_t) {
+        if (*t->getState() == tavikostate::idle) {
+            if (reloads++ == 0) {
+                EXPECT_EQ(t->getFaultCount(), 20u);
+                t->reload();
+            } else {
+                t.stop();
+            }
         }
     };
     CapturedLog log;
-    m->main_loop();
-    EXPECT_TRUE(log.contains("\nError. undefined instruction. ")) << log.text();
-    EXPECT_TRUE(log.contains("pc:0x008003")) << log.text(); // after the undefined bytes
-    EXPECT_EQ(m->getMainThread(), nullptr);
+    m.run();
+    EXPECT_EQ(occurrences(log.text(), "\nError. undefined instruction. "), 32);
+    EXPECT_EQ(occurrences(log.text(), "\nError. 4 more faults (last: "), 2) << log.text();
+}
+
+TEST_F(Machine, AnExitFromATimerThreadRemovesTheMainThreadToo) {
+    auto m = machine();
+    m->load(program("exit.exf", R"(
+start:  mov     2,d1                    ; bi_tmset: 64 Hz, period 1
+        mov     1,d2
+        mov     tick,a1
+        mov     0x11c,d0
+        add     -4,a3
+        mov     a2,(0,a3)
+        mov     0x80200,a2
+        jsr     (a2)
+wait:   mov     0x117,d0                ; bi_getbtn: waits, leaving the slice to the timer
+        add     -4,a3
+        mov     a2,(0,a3)
+        mov     0x80200,a2
+        jsr     (a2)
+        bra     wait
+tick:   mov     regs,a0                 ; dos_exit with AL = 7
+        mov     0x4c07,d0
+        mov     d0,(0,a0)
+        mov     20,d0                   ; RAVuz
+        add     -4,a3
+        mov     a2,(0,a3)
+        mov     0x80200,a2
+        jsr     (a2)
+        rts
+regs:   .space  20)")
+                .c_str());
+    m.script = [](ScriptedHost& t, uint64_t) {
+        if (*t->getState() == tavikostate::idle) {
+            t.stop();
+        }
+    };
+    m.limit = 640;
+    m.run();
     EXPECT_EQ(*m->getState(), tavikostate::idle);
+    EXPECT_EQ(m->getMainThread(), nullptr);
+    EXPECT_LT(m->getSliceCount(), 10u);
+    for (const auto& t : *m->getThreadList()) {
+        const auto* thread = dynamic_cast<const Thread*>(t.get());
+        EXPECT_TRUE(thread == nullptr || !thread->isMainThread());
+    }
 }
 
 TEST_F(Machine, LoadingWritesThePspAndTheCurrentDirectory) {
@@ -518,7 +683,13 @@ full:   mov     (regs),d0
         mov     d0,(lastax)
         mov     1,d0
         mov     d0,(done)
-)" + (ends ? "        rts\n" : "wait:   bra     wait\n") +
+)" +
+           (ends ? "        mov     20000,d2                ; a few slices with them open, then "
+                   "the end\n"
+                   "linger: add     -1,d2\n"
+                   "        bne     linger\n"
+                   "        rts\n"
+                 : "wait:   bra     wait\n") +
            R"(
 dos:    mov     d0,(regs)
         mov     d1,(regs+6)
@@ -586,16 +757,16 @@ TEST_F(MachineFiles, AProgramsFilesEndWithIt) {
         auto m = machine();
         m->load(ending.c_str());
         std::vector<Held> seen;
-        m->script = [&](ScriptedTaviko& t, uint64_t) {
-            if (done(t) && seen.empty()) {
-                seen.push_back(held(t));
+        m.script = [&](ScriptedHost& t, uint64_t) {
+            if (done(*t) && seen.empty()) {
+                seen.push_back(held(*t));
             }
-            if (*t.getState() == tavikostate::idle) {
-                seen.push_back(held(t));
-                t.requestStop();
+            if (*t->getState() == tavikostate::idle) {
+                seen.push_back(held(*t));
+                t.stop();
             }
         };
-        m->main_loop();
+        m.run();
         EXPECT_EQ(seen, (std::vector<Held>{holding, fresh}));
     }
     // A reload while the program holds its files, then a new load.
@@ -605,26 +776,26 @@ TEST_F(MachineFiles, AProgramsFilesEndWithIt) {
         std::vector<Held> seen;
         bool reloaded = false;
         bool requested = false;
-        m->script = [&](ScriptedTaviko& t, uint64_t) {
-            if (!done(t)) {
+        m.script = [&](ScriptedHost& t, uint64_t) {
+            if (!done(*t)) {
                 return;
             }
             if (!reloaded) {
-                seen.push_back(held(t));
-                t.reload();
-                seen.push_back(held(t));
-                t.getMemory().data()[0x9000] = 0; // not done before it ran again
+                seen.push_back(held(*t));
+                t->reload();
+                seen.push_back(held(*t));
+                t->getMemory().data()[0x9000] = 0; // not done before it ran again
                 reloaded = true;
             } else if (!requested) {
-                seen.push_back(held(t)); // it ran again and holds them again
-                t.requestNewLoad(next.c_str());
+                seen.push_back(held(*t)); // it ran again and holds them again
+                t->requestNewLoad(next.c_str());
                 requested = true;
-            } else if (t.getExfFile()->getPath() == next) {
-                seen.push_back(held(t));
-                t.requestStop();
+            } else if (t->getExfFile()->getPath() == next) {
+                seen.push_back(held(*t));
+                t.stop();
             }
         };
-        m->main_loop();
+        m.run();
         EXPECT_EQ(seen, (std::vector<Held>{holding, fresh, holding, {0, 0, 0x1020, "b:\\other"}}));
     }
 }
@@ -649,18 +820,18 @@ TEST_F(MachineFiles, TheDescriptorBoundLeavesTheHostItsShare) {
         int runs = 0;
         int failure = 0;
         bool requested = false;
-        m->script = [&](ScriptedTaviko& t, uint64_t) {
+        m.script = [&](ScriptedHost& t, uint64_t) {
             if (requested) {
-                if (t.getExfFile()->getPath() == next) {
-                    failure = t.getFDMgr().openCount() != 0 && failure == 0 ? 13 : failure;
-                    t.requestStop();
+                if (t->getExfFile()->getPath() == next) {
+                    failure = t->getFDMgr().openCount() != 0 && failure == 0 ? 13 : failure;
+                    t.stop();
                 }
                 return;
             }
-            if (word(t, 0x9000) != 1 || failure != 0) {
+            if (word(*t, 0x9000) != 1 || failure != 0) {
                 return;
             }
-            if (word(t, 0x9002) != 96 || word(t, 0x9004) != 4) {
+            if (word(*t, 0x9002) != 96 || word(*t, 0x9004) != 4) {
                 failure = 11;
             }
             // The host still opens what it needs while the program holds its share.
@@ -675,14 +846,14 @@ TEST_F(MachineFiles, TheDescriptorBoundLeavesTheHostItsShare) {
                 }
             }
             if (++runs < 5) {
-                t.reload();
-                t.getMemory().data()[0x9000] = 0;
+                t->reload();
+                t->getMemory().data()[0x9000] = 0;
             } else {
-                t.requestNewLoad(next.c_str());
+                t->requestNewLoad(next.c_str());
                 requested = true;
             }
         };
-        m->main_loop();
+        m.run();
         ::_exit(failure != 0 ? failure : runs == 5 ? 0 : 14);
     }
     int status = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-// A desktop window on the offscreen platform, with the machine it is, and the emulation
+// A desktop window on the offscreen platform, with its machine, and the emulation
 // thread when a test starts it.
 
 #include "directory/unixdirectory.h"
@@ -94,13 +94,15 @@ public:
     }
 
     uint64_t slices() {
-        return held([&] { return window->getSliceCount(); });
+        return held([&] { return window->getMachine().getSliceCount(); });
     }
     int state() {
-        return held([&] { return *window->getState(); });
+        return held([&] { return *window->getMachine().getState(); });
     }
     unsigned byteAt(uint32_t address) {
-        return held([&] { return static_cast<unsigned>(window->getMemory().data()[address]); });
+        return held([&] {
+            return static_cast<unsigned>(window->getMachine().getMemory().data()[address]);
+        });
     }
 
     // A program that never ends (it spins), and one that counts its starts at 0x9000.

@@ -75,7 +75,7 @@ TEST_F(Emulation, ClosingWithARunningProgramWaitsOutTheGracePeriod) {
     runProgram(program("spin.exf", spinner));
     // With the emulation held, the count and the request are one step.
     window->pauseEmulate();
-    const uint64_t before = window->getSliceCount();
+    const uint64_t before = window->getMachine().getSliceCount();
     window->close();
     window->resumeEmulate();
     emulation.join();
@@ -91,10 +91,10 @@ TEST_F(Emulation, TheFileMenuHoldsTheEmulationStillAndItCatchesUpAfterwards) {
     QMenu* file = menu(QStringLiteral("File"));
     ASSERT_NE(file, nullptr);
     const auto opened = std::chrono::steady_clock::now();
-    Q_EMIT file->aboutToShow();                      // as the menu opens
-    const uint64_t frozen = window->getSliceCount(); // the GUI holds the machine now
+    Q_EMIT file->aboutToShow();                                   // as the menu opens
+    const uint64_t frozen = window->getMachine().getSliceCount(); // the GUI holds the machine now
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(window->getSliceCount(), frozen);
+    EXPECT_EQ(window->getMachine().getSliceCount(), frozen);
     // Reading under the GUI's own hold does not lock it twice.
     window->pushPaletteEnter();
     Q_EMIT file->aboutToHide();
@@ -209,7 +209,7 @@ TEST_F(Emulation, ZoomChangesTheExpansionAndTheWindowLive) {
         QAction* a = shortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + e)));
         ASSERT_NE(a, nullptr) << e;
         a->trigger();
-        EXPECT_EQ(held([&] { return window->getCMLcd()->getExpansion(); }), e);
+        EXPECT_EQ(held([&] { return window->getMachine().getCMLcd()->getExpansion(); }), e);
         QApplication::processEvents();
         EXPECT_EQ(window->getLcd()->imageSize(), QSize(102 * e, 64 * e));
         EXPECT_GE(window->getLcd()->width(), 102 * e);
@@ -238,6 +238,39 @@ TEST_F(Emulation, AScreenshotIsTheDisplayAsShown) {
     EXPECT_EQ(saved.format(), QImage::Format_Grayscale8); // a grey picture, as the display is
     EXPECT_EQ(saved, shown.convertToFormat(QImage::Format_Grayscale8));
     EXPECT_FALSE(window->saveScreenshot(QStringLiteral("/nonexistent/dir/shot.png")));
+}
+
+TEST_F(Emulation, AFaultShowsInTheStatusBarAndTheProgramGoesOn) {
+    make();
+    start();
+    runProgram(program("faults.exf", ".org 0x8000\nstart: .byte 0xff\n bra start\n"));
+    // The program's name comes with the GUI's next events, the fault with the next poll.
+    EXPECT_TRUE(waitUntil([&] {
+        const QString text = window->statusText();
+        return text.startsWith(QStringLiteral("Running: faults.exf")) &&
+               text.contains(QStringLiteral("(fault: undefined instruction at pc 0x008001)"));
+    })) << window->statusText().toStdString();
+    EXPECT_EQ(state(), tavikostate::running);
+}
+
+// drawing draws and ends: the window shows its picture as velmo-headless's screenshot does,
+// after-image and all.
+TEST_F(Emulation, TheLastPictureSettlesAsInAHeadlessScreenshot) {
+    make();
+    const std::string drawing = std::string(VELMO_BINARY_DIR) + "/examples/drawing.exf";
+    const std::string shot = root.path("headless.png");
+    const std::string cmd = "HOME=" + root.root() + " " + std::string(VELMO_BINARY_DIR) +
+                            "/velmo-headless --screenshot " + shot + " " + drawing;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const QImage headless(QString::fromStdString(shot));
+    ASSERT_FALSE(headless.isNull());
+    start();
+    window->openPath(QString::fromStdString(drawing));
+    EXPECT_TRUE(waitUntil([&] {
+        return state() == tavikostate::idle &&
+               window->getLcd()->shownImage().convertToFormat(QImage::Format_Grayscale8) ==
+                   headless.convertToFormat(QImage::Format_Grayscale8);
+    }));
 }
 
 TEST_F(Emulation, AFileDroppedOnTheWindowIsLoaded) {
@@ -295,7 +328,7 @@ TEST_F(Emulation, ALoadErrorIsAMessageBoxWithTheLoadersText) {
 
 TEST_F(Emulation, WithSoundOnTheWindowAttachesAnAudioDevice) {
     make({{"Common.Misc.Sound", "true"}});
-    EXPECT_NE(window->getSDSound(), nullptr);
+    EXPECT_NE(window->getMachine().getSDSound(), nullptr);
 }
 
 // With no audio device on the host the sound device warns once and the emulation goes on.
@@ -320,7 +353,7 @@ TEST_F(Emulation, WithNoAudioDeviceAWarningAndSilence) {
 
 TEST_F(Emulation, WithSoundOffThereIsNone) {
     make();
-    EXPECT_EQ(window->getSDSound(), nullptr);
+    EXPECT_EQ(window->getMachine().getSDSound(), nullptr);
 }
 
 // A key press reaches the running program: the GUI's request goes first at the next poll.

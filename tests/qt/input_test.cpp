@@ -16,8 +16,8 @@ public:
     std::vector<unsigned> posted() {
         return held([&] {
             std::vector<unsigned> codes;
-            while (window->getKeyBuffer()->count() > 0) {
-                codes.push_back(window->getKeyBuffer()->deQueueKey());
+            while (window->getMachine().getKeyBuffer()->count() > 0) {
+                codes.push_back(window->getMachine().getKeyBuffer()->deQueueKey());
             }
             return codes;
         });

@@ -44,4 +44,16 @@ TEST(Program, HelpVersionAndUsageErrors) {
     EXPECT_NE(bad.err.find("Common.Speed.Warp"), std::string::npos);
 }
 
+// A root that cannot be used: the desktop says so (in a box, and on standard error) and starts
+// anyway, without drive b:; it runs until it is stopped here.
+TEST(Program, AMissingRootIsToldAndTheDesktopStartsWithoutDriveB) {
+    TempDir home;
+    const ProgramRun run =
+        velmo("timeout -s TERM 8 env", "--home " + home.root() + " --root missing-root " +
+                                           VELMO_BINARY_DIR + "/examples/files.exf");
+    EXPECT_EQ(run.status, 124) << "still running when stopped: " << run.err;
+    EXPECT_NE(run.err.find("velmo: the virtual root "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("/missing-root does not exist"), std::string::npos) << run.err;
+}
+
 } // namespace

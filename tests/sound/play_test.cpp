@@ -45,11 +45,8 @@ public:
         }
         return n;
     }
-    // One slice as the run loop will make it: the thread list, then the mixer.
-    void runSlice() {
-        slice();
-        taviko->getSoundMixer()->endSlice();
-    }
+    // One slice of the machine: the thread list, the mixer, the ticks, the display.
+    void runSlice() { taviko->runSlice(); }
     // The runs of blocks that are not silent.
     std::vector<std::vector<int16_t>> sounds() const {
         std::vector<std::vector<int16_t>> out;

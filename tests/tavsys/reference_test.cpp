@@ -10,7 +10,6 @@
 #include "lcd/fakelcd.h"
 #include "lcd/testenv.h"
 #include "main/taviko.h"
-#include "main/virtualframe.h"
 #include "memory/memoryinside.h"
 #include "memory/tavaddress.h"
 #include "option/option.h"
@@ -90,9 +89,8 @@ protected:
 
     void SetUp() override {
         options.set_root_directory(root.root().c_str());
-        frame = std::make_unique<VirtualFrame>(options);
         directory = std::make_unique<UnixDirectory>(root.root().c_str());
-        taviko = std::make_unique<Taviko>(frame.get(), directory.get(), options, &ini);
+        taviko = std::make_unique<Taviko>(directory.get(), options, &ini);
         taviko->setSDLcd(&lcd);
         log = std::make_unique<CapturedLog>(1);
         taviko->startMainThread(org);
@@ -185,7 +183,6 @@ protected:
     Option options;
     MarloIni ini;
     FakeLcd lcd;
-    std::unique_ptr<VirtualFrame> frame;
     std::unique_ptr<UnixDirectory> directory;
     std::unique_ptr<Taviko> taviko;
     std::unique_ptr<CapturedLog> log; // after the machine, which sets up the log its own way

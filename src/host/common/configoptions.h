@@ -27,6 +27,11 @@ struct ConfigOptions {
     // not parse.
     void applySettings(Option& options) const;
     // Reads the user's files (under home, else $HOME), then applies --set and --root. False
-    // when there is no HOME (its message is on the log); UsageError for a bad --set.
+    // when there is no HOME (its message is on the log); UsageError for a bad --set. The
+    // virtual root is left absolute: a relative one in option.cfg is taken from option.cfg's
+    // folder, one given with --root or --set from the current directory.
     bool configure(UnixUserFile& user) const;
+    // What makes the configured virtual root unusable (it does not exist, it is not a
+    // directory), or empty when it is usable or none is set.
+    static std::string rootProblem(const Option& options);
 };

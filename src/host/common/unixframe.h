@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/frame.h"
+#include "host/common/frame.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/frame.h"
+#include "host/common/frame.h"
 #include "tavsys/watchdt.h"
 
 #include <ctime>

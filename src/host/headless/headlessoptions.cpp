@@ -1,5 +1,7 @@
 #include "host/headless/headlessoptions.h"
 
+#include "other/keybuffer.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -40,11 +42,6 @@ uint64_t number(const std::string& text, uint64_t max, const std::string& what) 
     }
     return value;
 }
-
-constexpr std::pair<const char*, uint16_t> buttons[] = {
-    {"filer", 0x01}, {"menu", 0x02}, {"el", 0x04},    {"enter", 0x08},
-    {"left", 0x10},  {"up", 0x20},   {"right", 0x40}, {"down", 0x80},
-};
 
 bool isLeap(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -95,14 +92,17 @@ Options:
   --trace               write every executed instruction to standard error
   --stats               at the end, print: slices N, cycles N, instructions N, host-ms N,
                         speed xF
+  --stop-on-fault       end the run after the slice of the program's first fault
   --help                print this help
 
 "The end" is when the program has ended or the slice limit is reached. Dumps go to standard
 output in the order above; log messages go to standard error. A fault in the program (an
-undefined instruction, an odd access) prints its register report on standard error and ends
-the program; the run then ends normally.
+undefined instruction, an odd access) prints its register report on standard error and the
+thread goes on after the faulting instruction; after 16 reports, one line a second counts
+the rest.
 
-Exit status: 0 when the run ends, 2 when FILE cannot be loaded, 1 for a usage error.
+Exit status: 0 when the run ends, 2 when FILE cannot be loaded, 1 for a usage error, 3 when
+--stop-on-fault ended it.
 )";
 }
 
@@ -131,6 +131,7 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
     app.add_option("--wav", o.wav);
     app.add_flag("--trace", o.trace);
     app.add_flag("--stats", o.stats);
+    app.add_flag("--stop-on-fault", o.stopOnFault);
     app.add_option("FILE", o.file);
     try {
         app.parse(argc, argv);
@@ -151,16 +152,13 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
     for (const std::string& p : presses) {
         const auto [at, name] = splitAt(p, "--press");
         const uint64_t slice = number(at, UINT64_MAX / 2, "--press " + p);
-        // Named again for the lambda: clang 14 cannot capture a structured binding.
-        const auto* button =
-            std::find_if(std::begin(buttons), std::end(buttons),
-                         [&wanted = name](const auto& b) { return wanted == b.first; });
-        if (button == std::end(buttons)) {
+        const unsigned short bit = KeyBuffer::buttonBit(name);
+        if (bit == 0) {
             throw UsageError("--press " + p + ": unknown button '" + name +
                              "' (filer menu el enter left up right down)");
         }
-        o.keys.push_back({slice, static_cast<uint16_t>(0x2000 | button->second)});
-        o.keys.push_back({slice + 1, static_cast<uint16_t>(0x4000 | button->second)});
+        o.keys.push_back({slice, static_cast<uint16_t>(KeyBuffer::pressed | bit)});
+        o.keys.push_back({slice + 1, static_cast<uint16_t>(KeyBuffer::released | bit)});
     }
     for (const std::string& k : keys) {
         const auto [at, code] = splitAt(k, "--key");

@@ -43,6 +43,7 @@ struct HeadlessOptions : ConfigOptions {
     std::string wav;
     bool trace = false;
     bool stats = false;
+    bool stopOnFault = false;
 
     // The options of argv; UsageError for a bad one. Returns nothing when --help was asked
     // for (the help is then printed to standard output).

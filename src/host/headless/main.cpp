@@ -5,20 +5,23 @@
 #include "directory/unixdirectory.h"
 #include "host/common/fonterror.h"
 #include "host/common/ftfontset.h"
+#include "host/common/hostfindfiles.h"
 #include "host/common/hostlcd.h"
 #include "host/common/loaderror.h"
 #include "host/common/pngwriter.h"
+#include "host/common/runner.h"
 #include "host/common/unixuserfile.h"
+#include "host/common/virtualframe.h"
 #include "host/common/wavsound.h"
 #include "host/headless/frameclock.h"
+#include "host/headless/headlessdriver.h"
 #include "host/headless/headlessoptions.h"
-#include "host/headless/headlesstaviko.h"
 #include "isa/disassembler.h"
 #include "lcd/cmlcd.h"
 #include "lcd/cmlcdfunc.h"
 #include "lcd/lcdimage.h"
 #include "log/log.h"
-#include "main/virtualframe.h"
+#include "main/taviko.h"
 #include "memory/memory.h"
 #include "thread/thread.h"
 
@@ -32,9 +35,10 @@
 namespace {
 
 constexpr int exitUsage = 1;
+constexpr int exitFault = 3;
 
 void stopOnSignal(int) {
-    HeadlessTaviko::signalStop();
+    HeadlessDriver::signalStop();
 }
 constexpr int exitLoad = 2;
 
@@ -112,6 +116,10 @@ int run(const HeadlessOptions& options) {
         return exitUsage;
     }
     Option& settings = user.getOption();
+    if (const std::string problem = ConfigOptions::rootProblem(settings); !problem.empty()) {
+        std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
+        return exitUsage;
+    }
     // The file gets every block the players make, whatever the desktop's sound setting.
     std::unique_ptr<WavSound> wav;
     if (!options.wav.empty()) {
@@ -132,7 +140,10 @@ int run(const HeadlessOptions& options) {
         start.tm_sec = options.clock->second;
         clock = std::make_unique<FrameClock>(start, frame);
     }
-    HeadlessTaviko taviko(options, &frame, &root, settings, &user.getMarloIni(), std::move(clock));
+    Taviko taviko(&root, settings, &user.getMarloIni(), std::move(clock));
+    taviko.setupLog();
+    taviko.setFindFiles(hostFindFiles(root));
+    HeadlessDriver driver(options, taviko);
 
     std::unique_ptr<FtFontSet> fonts;
     try {
@@ -162,7 +173,10 @@ int run(const HeadlessOptions& options) {
     std::signal(SIGINT, stopOnSignal);
     std::signal(SIGTERM, stopOnSignal);
     const auto started = std::chrono::steady_clock::now();
-    taviko.main_loop();
+    Runner(taviko, frame, [&driver] { return driver.poll(); }).run();
+    while (taviko.settleDisplay()) {
+        // An ended program's picture comes to rest, as the window shows it.
+    }
     taviko.setSDSound(nullptr);
     const auto hostTime = std::chrono::steady_clock::now() - started;
     const auto hostMs = std::chrono::duration_cast<std::chrono::milliseconds>(hostTime).count();
@@ -195,7 +209,7 @@ int run(const HeadlessOptions& options) {
                     static_cast<unsigned long long>(taviko.getInstructionCount()),
                     static_cast<long long>(hostMs), speed);
     }
-    return 0;
+    return driver.endedByFault() ? exitFault : 0;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -28,6 +29,12 @@ int run(QApplication& app, const DesktopOptions& options) {
     UnixUserFile user;
     if (!options.configure(user)) {
         return exitUsage;
+    }
+    // A root that cannot be used is told in a box; the program runs without drive b:.
+    const std::string rootProblem = ConfigOptions::rootProblem(user.getOption());
+    if (!rootProblem.empty()) {
+        std::fprintf(stderr, "velmo: %s\n", rootProblem.c_str());
+        user.getOption().set_root_directory("");
     }
     const Option& settings = user.getOption();
     std::unique_ptr<FtFontSet> fonts;
@@ -49,6 +56,11 @@ int run(QApplication& app, const DesktopOptions& options) {
             window.load(options.file.c_str()); // before the emulation thread exists
         }
         window.show();
+        if (!rootProblem.empty()) {
+            window.showWarning(QStringLiteral("Virtual Root"),
+                               QString::fromLocal8Bit(rootProblem.c_str()) +
+                                   QObject::tr(": the program runs without drive b:."));
+        }
         std::thread emulation(QTETaviko::thread_func, &window);
         status = app.exec();
         // Closing the window asked the machine to stop: the loop ends at once when no

@@ -13,7 +13,7 @@ QTEFileDialog::QTEFileDialog(QTETaviko* parent, const QString& fallbackFolder)
     setAcceptMode(QFileDialog::AcceptOpen);
     setNameFilters({tr("Device programs (*.exf *.EXF)"), tr("All files (*)")});
     QString folder = fallbackFolder;
-    UnixDirectory* local = parent->getLocalDirectory();
+    UnixDirectory* local = parent->getMachine().getLocalDirectory();
     if (local != nullptr && local->isSetupDirectory()) {
         std::string current;
         local->getdir(current);

@@ -2,9 +2,10 @@
 
 #include "directory/unixdirectory.h"
 #include "host/common/eventmutex.h"
+#include "host/common/hostfindfiles.h"
 #include "host/common/loaderror.h"
+#include "host/common/runner.h"
 #include "host/common/sdlsound.h"
-#include "host/common/unixfindfile.h"
 #include "host/qt/qtefiledialog.h"
 #include "host/qt/qteframe.h"
 #include "host/qt/qtelcd.h"
@@ -48,12 +49,11 @@ struct HostKey {
 // Host keys and the device buttons they stand for: Z Filer, X Menu, S El, W Enter, the
 // cursor keys the joystick.
 constexpr HostKey hostKeys[] = {
-    {Qt::Key_Z, 0x01},    {Qt::Key_X, 0x02},  {Qt::Key_S, 0x04},     {Qt::Key_W, 0x08},
-    {Qt::Key_Left, 0x10}, {Qt::Key_Up, 0x20}, {Qt::Key_Right, 0x40}, {Qt::Key_Down, 0x80},
+    {Qt::Key_Z, KeyBuffer::buttonBit("filer")},     {Qt::Key_X, KeyBuffer::buttonBit("menu")},
+    {Qt::Key_S, KeyBuffer::buttonBit("el")},        {Qt::Key_W, KeyBuffer::buttonBit("enter")},
+    {Qt::Key_Left, KeyBuffer::buttonBit("left")},   {Qt::Key_Up, KeyBuffer::buttonBit("up")},
+    {Qt::Key_Right, KeyBuffer::buttonBit("right")}, {Qt::Key_Down, KeyBuffer::buttonBit("down")},
 };
-
-constexpr unsigned short pressCode = 0x2000;
-constexpr unsigned short releaseCode = 0x4000;
 
 const HostKey* findHostKey(int key) {
     for (const HostKey& k : hostKeys) {
@@ -93,25 +93,30 @@ private:
 QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Option& option,
                      MarloIni* marloIni, const FtFontSet& fonts, EventMutex& eventmutex,
                      QSettings& settings)
-    : QMainWindow(nullptr), Taviko(frame, localDirectory, option, marloIni), qteFrame(frame),
-      eventmutex(eventmutex), settings(settings),
+    : QMainWindow(nullptr), machine(std::make_unique<Taviko>(localDirectory, option, marloIni)),
+      qteFrame(frame), eventmutex(eventmutex), settings(settings),
       recentFiles(std::make_unique<RecentFiles>(settings)) {
     loadResources();
+    machine->setupLog();
+    if (localDirectory != nullptr) {
+        machine->setFindFiles(hostFindFiles(*localDirectory));
+    }
+    machine->setLoader([this](const char* filename) { load(filename); });
     setObjectName(QStringLiteral("Velmo"));
     setWindowTitle(QStringLiteral("Velmo"));
     setWindowIcon(QIcon(QStringLiteral(":/palette/enter.svg")));
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
-    if (getOption().get_enable_sound()) {
+    if (machine->getOption().get_enable_sound()) {
         // Opened with the first block; with no audio device a warning, then silence.
         sound = std::make_unique<SDLSound>();
-        setSDSound(sound.get());
+        machine->setSDSound(sound.get());
     }
     buildMenus();
     buildPalette();
-    qteLcd = new QTELcd(getCMLcd(), fonts, this);
+    qteLcd = new QTELcd(machine->getCMLcd(), fonts, this);
     setCentralWidget(qteLcd);
-    setSDLcd(qteLcd);
+    machine->setSDLcd(qteLcd);
     statusLabel = new QLabel(this);
     statusBar()->addWidget(statusLabel, 1);
     speedLabel = new QLabel(this);
@@ -128,8 +133,8 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
 }
 
 QTETaviko::~QTETaviko() {
-    setSDSound(nullptr);
-    setSDLcd(nullptr);
+    machine->setSDSound(nullptr);
+    machine->setSDLcd(nullptr);
 }
 
 void QTETaviko::buildMenus() {
@@ -171,7 +176,7 @@ void QTETaviko::buildMenus() {
     for (int e = 1; e <= CMLcd::maxExpansion; ++e) {
         QAction* a = zoom->addAction(QStringLiteral("%1\u00d7").arg(e));
         a->setCheckable(true);
-        a->setChecked(e == getCMLcd()->getExpansion());
+        a->setChecked(e == machine->getCMLcd()->getExpansion());
         a->setData(e);
         a->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + e)));
         zoomGroup->addAction(a);
@@ -237,10 +242,10 @@ void QTETaviko::rebuildRecentMenu() {
 }
 
 void QTETaviko::thread_func(QTETaviko* window) {
-    {
-        const std::lock_guard<EventMutex> hold(window->eventmutex);
-        window->main_loop();
-    }
+    Runner(
+        *window->machine, *window->qteFrame, [window] { return window->poll(); },
+        &window->eventmutex)
+        .run();
     if (window->sound) {
         SDLSound::endThread(); // the sound blocks were written on this thread
     }
@@ -261,13 +266,13 @@ void QTETaviko::unlockForGui() {
 void QTETaviko::postKeys(std::initializer_list<unsigned short> codes) {
     const GuiLock hold(*this);
     for (const unsigned short code : codes) {
-        getKeyBuffer()->enQueueKey(code); // a full buffer refuses with its own warning
+        machine->postKey(code); // a full buffer refuses with its own warning
     }
 }
 
 void QTETaviko::keyPressEvent(QKeyEvent* e) {
     if (const HostKey* k = findHostKey(e->key())) {
-        postKeys({static_cast<unsigned short>(pressCode | k->button)});
+        postKeys({static_cast<unsigned short>(KeyBuffer::pressed | k->button)});
         e->accept();
         return;
     }
@@ -276,36 +281,42 @@ void QTETaviko::keyPressEvent(QKeyEvent* e) {
 
 void QTETaviko::keyReleaseEvent(QKeyEvent* e) {
     if (const HostKey* k = findHostKey(e->key())) {
-        postKeys({static_cast<unsigned short>(releaseCode | k->button)});
+        postKeys({static_cast<unsigned short>(KeyBuffer::released | k->button)});
         e->accept();
         return;
     }
     QMainWindow::keyReleaseEvent(e);
 }
 
+void QTETaviko::pushButton(const char* name) {
+    const unsigned short bit = KeyBuffer::buttonBit(name);
+    postKeys({static_cast<unsigned short>(KeyBuffer::pressed | bit),
+              static_cast<unsigned short>(KeyBuffer::released | bit)});
+}
+
 void QTETaviko::pushPaletteEnter() {
-    postKeys({0x2008, 0x4008});
+    pushButton("enter");
 }
 void QTETaviko::pushPaletteEl() {
-    postKeys({0x2004, 0x4004});
+    pushButton("el");
 }
 void QTETaviko::pushPaletteMenu() {
-    postKeys({0x2002, 0x4002});
+    pushButton("menu");
 }
 void QTETaviko::pushPaletteFiler() {
-    postKeys({0x2001, 0x4001});
+    pushButton("filer");
 }
 void QTETaviko::pushPaletteUp() {
-    postKeys({0x2020, 0x4020});
+    pushButton("up");
 }
 void QTETaviko::pushPaletteDown() {
-    postKeys({0x2080, 0x4080});
+    pushButton("down");
 }
 void QTETaviko::pushPaletteRight() {
-    postKeys({0x2040, 0x4040});
+    pushButton("right");
 }
 void QTETaviko::pushPaletteLeft() {
-    postKeys({0x2010, 0x4010});
+    pushButton("left");
 }
 
 void QTETaviko::pauseEmulate() {
@@ -333,7 +344,7 @@ void QTETaviko::reloadProgram() {
     if (closing) {
         return;
     }
-    requestReload();
+    machine->requestReload();
     eventFlag = 1;
 }
 
@@ -357,12 +368,12 @@ void QTETaviko::setSpeed(int percent) {
 void QTETaviko::setZoom(int expansion) {
     {
         const GuiLock hold(*this);
-        getCMLcd()->setExpansion(expansion);
+        machine->getCMLcd()->setExpansion(expansion);
         qteLcd->updateWindow(); // shown at once, also when no program draws
         eventFlag = 1;
     }
     for (QAction* a : zoomGroup->actions()) {
-        a->setChecked(a->data().toInt() == getCMLcd()->getExpansion());
+        a->setChecked(a->data().toInt() == machine->getCMLcd()->getExpansion());
     }
 }
 
@@ -390,7 +401,7 @@ void QTETaviko::openPath(const QString& path) {
     }
     const QByteArray local = path.toLocal8Bit();
     Log::getInstance()->output(0, "Load file (%s)\n", local.constData());
-    requestNewLoad(local.constData());
+    machine->requestNewLoad(local.constData());
     eventFlag = 1;
 }
 
@@ -403,7 +414,7 @@ void QTETaviko::openFile() {
     if (dialog.exec() == QDialog::Accepted && !dialog.getSelectFileName().isEmpty()) {
         openPath(dialog.getSelectFileName());
     }
-    getFrame()->sync(); // the time in the dialog is not caught up
+    qteFrame->sync(); // the time in the dialog is not caught up
 }
 
 void QTETaviko::closeEvent(QCloseEvent* e) {
@@ -412,12 +423,12 @@ void QTETaviko::closeEvent(QCloseEvent* e) {
         eventFlag = 1;
         closing = true;
         paused = false;
-        requestDestroy();
+        machine->requestDestroy();
     }
     statusTimer->stop();
-    // Load error boxes have no parent: they go with the window, so the program can end.
+    // The warning boxes have no parent: they go with the window, so the program can end.
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String("Load Error")) {
+        if (w->property("velmoWarning").toBool()) {
             w->close();
         }
     }
@@ -442,7 +453,7 @@ void QTETaviko::dropEvent(QDropEvent* e) {
 
 void QTETaviko::load(const char* filename) {
     const QString path = QString::fromLocal8Bit(filename);
-    const auto error = LoadError::catching([&] { Taviko::load(filename); }, filename);
+    const auto error = LoadError::catching([&] { machine->load(filename); }, filename);
     // Whichever thread loads, the GUI thread shows the outcome.
     QMetaObject::invokeMethod(
         this,
@@ -462,44 +473,45 @@ void QTETaviko::load(const char* filename) {
 void QTETaviko::showLoadError(const QString& text) {
     lastLoadError = text;
     programName.clear();
+    showWarning(QStringLiteral("Load Error"), text);
+    updateStatus();
+}
+
+void QTETaviko::showWarning(const QString& title, const QString& text) {
     // No parent and not modal: the emulation and the window go on while it is shown.
-    auto* box =
-        new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Load Error"), text, QMessageBox::Ok);
-    box->setObjectName(QStringLiteral("Load Error"));
+    auto* box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
+    box->setObjectName(title);
+    box->setProperty("velmoWarning", true);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &QObject::destroyed, box, &QObject::deleteLater);
     box->show(); // sized now
     // Over the window it is about, kept on the screen.
     const QPoint at = frameGeometry().center() - box->rect().center();
     box->move(std::max(at.x(), 0), std::max(at.y(), 0));
-    updateStatus();
-}
-
-std::unique_ptr<SDFindFile> QTETaviko::createSDFindFile(const char* pattern, unsigned char attrib) {
-    std::string root;
-    getLocalDirectory()->getReplacePath(root);
-    return std::make_unique<UnixFindFile>(pattern, attrib, root);
 }
 
 void QTETaviko::publishState() {
-    publishedSlices.store(getSliceCount(), std::memory_order_relaxed);
-    publishedState.store(*getState(), std::memory_order_relaxed);
+    publishedSlices.store(machine->getSliceCount(), std::memory_order_relaxed);
+    publishedState.store(*machine->getState(), std::memory_order_relaxed);
+    if (machine->getFaultCount() != publishedFaultCount) {
+        publishedFaultCount = machine->getFaultCount();
+        const QString text = QString::fromStdString(machine->getLastFault());
+        const std::lock_guard<std::mutex> hold(faultLock);
+        publishedFault = text;
+    }
 }
 
-int QTETaviko::EventProcedure() {
-    eventFlag = 0;
+QString QTETaviko::lastFault() const {
+    const std::lock_guard<std::mutex> hold(faultLock);
+    return publishedFault;
+}
+
+Runner::Poll QTETaviko::poll() {
     publishState();
-    eventmutex.yield(); // a waiting request goes first
-    const bool idle = *getState() == tavikostate::idle;
-    if (idle && settleFrames > 0) {
-        // The machine shows nothing while idle; a program that drew and ended would otherwise
-        // leave its last picture unshown (or half faded in).
-        --settleFrames;
-        updateFrame();
-    } else if (!idle) {
-        settleFrames = framesAfterEnd;
-    }
-    if (idle && qteFrame->getSpeed() == UnixFrame::asFastAsPossible) {
+    // A request served since the last poll: poll again before the next slice.
+    const bool served = eventFlag != 0;
+    eventFlag = 0;
+    if (machine->isIdle() && qteFrame->getSpeed() == UnixFrame::asFastAsPossible) {
         // The virtual clock does not sleep: rest here instead.
         eventmutex.unlock();
         std::this_thread::sleep_for(restPoll);
@@ -512,9 +524,9 @@ int QTETaviko::EventProcedure() {
             std::this_thread::sleep_for(restPoll);
             eventmutex.lock();
         }
-        getFrame()->sync(); // a pause is not caught up
+        qteFrame->sync(); // a pause is not caught up
     }
-    return eventFlag;
+    return served ? Runner::Poll::Again : Runner::Poll::Go;
 }
 
 void QTETaviko::updateStatus() {
@@ -545,6 +557,10 @@ QString QTETaviko::statusText() const {
     }
     if (!programName.isEmpty()) {
         text += QStringLiteral(": ") + programName;
+    }
+    const QString fault = lastFault();
+    if (!fault.isEmpty()) {
+        text += tr(" (fault: %1)").arg(fault);
     }
     return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/common/runner.h"
 #include "main/taviko.h"
 
 #include <QMainWindow>
@@ -7,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class EventMutex;
 class FtFontSet;
@@ -22,12 +24,11 @@ class QToolBar;
 class RecentFiles;
 class SDLSound;
 
-// The main window, which is also the machine. Host keys and the "Palette" tool bar post
-// device key codes; the menus open programs (pausing the emulation meanwhile), pause,
-// reload, change the speed and the zoom and take screenshots. Every request to the machine
-// is made holding the event mutex, which the emulation thread gives up only in its poll and
-// while it sleeps.
-class QTETaviko : public QMainWindow, public Taviko {
+// The main window, which has the machine. Host keys and the "Palette" tool bar post device
+// key codes; the menus open programs (pausing the emulation meanwhile), pause, reload, change
+// the speed and the zoom and take screenshots. Every request to the machine is made holding
+// the event mutex, which the emulation thread gives up only in its poll and while it sleeps.
+class QTETaviko : public QMainWindow {
     Q_OBJECT
 public:
     // The speeds of Emulation > Speed, in percent; 0 is as fast as possible.
@@ -41,14 +42,15 @@ public:
               QSettings& settings);
     ~QTETaviko() override;
 
-    // The emulation thread's function: takes the event mutex and runs the machine's loop
-    // until a shutdown request has been carried out.
+    // The emulation thread's function: drives the machine in host time, holding the event
+    // mutex, until a shutdown request has been carried out.
     static void thread_func(QTETaviko* window);
 
+    // The machine; touched by the GUI thread only under the event mutex once the emulation
+    // thread runs.
+    Taviko& getMachine() const { return *machine; }
     // Loads filename; a load error becomes a message box, shown by the GUI thread.
-    void load(const char* filename) override;
-    std::unique_ptr<SDFindFile> createSDFindFile(const char* pattern,
-                                                 unsigned char attrib) override;
+    void load(const char* filename);
 
     // GUI thread.
     QTELcd* getLcd() const { return qteLcd; }
@@ -62,6 +64,10 @@ public:
     // The status bar's texts: the state and the program; the speed.
     QString statusText() const;
     QString speedText() const;
+    // The running program's last fault in a line (empty when it has none).
+    QString lastFault() const;
+    // A message box over the window that does not stop the emulation.
+    void showWarning(const QString& title, const QString& text);
     // The text of the last load error box (empty when none was shown).
     const QString& getLastLoadError() const { return lastLoadError; }
 
@@ -90,7 +96,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
-    int EventProcedure() override;
 
 private:
     // The GUI thread's hold on the event mutex; nested holds (a request while the File menu
@@ -100,12 +105,18 @@ private:
     void unlockForGui();
     // Posts codes to the key buffer, in order, under the event mutex.
     void postKeys(std::initializer_list<unsigned short> codes);
+    // The press and the release of the button called name.
+    void pushButton(const char* name);
     void showLoadError(const QString& text);
     void buildMenus();
     void buildPalette();
     void rebuildRecentMenu();
     void publishState();
+    // The runner's poll on the emulation thread: Again when a request was served since the
+    // last one.
+    Runner::Poll poll();
 
+    std::unique_ptr<Taviko> machine;
     QTEFrame* qteFrame;
     EventMutex& eventmutex;
     QSettings& settings;
@@ -122,9 +133,6 @@ private:
     QLabel* statusLabel = nullptr;
     QLabel* speedLabel = nullptr;
     QTimer* statusTimer = nullptr;
-    // Display updates still made once a program has ended, until the after-image settles.
-    static constexpr int framesAfterEnd = 32;
-    int settleFrames = 0; // emulation thread
     int guiDepth = 0;     // GUI thread only
     int eventFlag = 0;    // under the event mutex
     bool paused = false;  // under the event mutex
@@ -134,6 +142,9 @@ private:
     // Published by the emulation thread at every poll, for the status bar.
     std::atomic<uint64_t> publishedSlices{0};
     std::atomic<int> publishedState{tavikostate::idle};
+    mutable std::mutex faultLock;
+    QString publishedFault;           // under faultLock
+    uint64_t publishedFaultCount = 0; // emulation thread
     uint64_t lastSlices = 0;
     qint64 lastStatusMs = 0;
     double measuredSpeed = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/frame.h"
+#include "host/common/frame.h"
 
 // A frame on a clock that advances only when it sleeps: slices run back to back as fast as the
 // host allows, and every run with the same inputs makes the same slices.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main/displaypacing.h"
+
 #include <cstdint>
 
 class Option;
@@ -7,7 +9,7 @@ class Option;
 // Keeps the run loop in step with host time: 64 slices a second of 15 or 16 ms, lateness carried
 // over to the following slices so the emulated clock does not drift, and display updates skipped
 // (at most four in a row) while the loop has fallen behind. Abstract over the host clock.
-class Frame {
+class Frame : public DisplayPacing {
 public:
     static const int defaultFrameTime[64];
     static constexpr int maxConsecutiveSkips = 4;
@@ -15,7 +17,7 @@ public:
 
     // Slice lengths come from option's Common.Speed.TimerSpeed at every startFrame().
     explicit Frame(const Option& option);
-    virtual ~Frame();
+    ~Frame() override;
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 
@@ -30,8 +32,8 @@ public:
     // True when the next slice is due; otherwise sleeps for the time still missing.
     bool checkTime();
     // Called after the slice's work: true when its display update is to be skipped.
-    bool isFrameUpdateSkip();
-    void endFrameUpdate();
+    bool isFrameUpdateSkip() override;
+    void endFrameUpdate() override;
     // The idle loop's sleep.
     void wait();
     // Logs the statistics of the run.

@@ -1,5 +1,5 @@
-#include "main/frame.h"
-#include "main/virtualframe.h"
+#include "host/common/frame.h"
+#include "host/common/virtualframe.h"
 
 #include "log/log.h"
 #include "option/option.h"

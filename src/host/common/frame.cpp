@@ -1,4 +1,4 @@
-#include "main/frame.h"
+#include "host/common/frame.h"
 
 #include "log/log.h"
 #include "option/option.h"
