@@ -513,15 +513,14 @@ void Assembler::error(const std::string& file, int line, int column, std::size_t
     }
     Diagnostic d;
     d.file = file;
-    if (diagnostics_.size() == maxErrors) {
-        d.message = "too many errors, stopped after " + std::to_string(maxErrors);
-    } else {
-        d.line = line;
-        d.column = column;
-        d.message = message;
-        if (line > 0 && sourceLine < lines_.size()) {
-            d.source = lines_[sourceLine].text;
-        }
+    d.line = line;
+    d.column = column;
+    // The last one shown stands at the first error left out.
+    d.message = diagnostics_.size() == maxErrors
+                    ? "too many errors, stopped after " + std::to_string(maxErrors)
+                    : message;
+    if (line > 0 && sourceLine < lines_.size()) {
+        d.source = lines_[sourceLine].text;
     }
     errors_.push_back(d.text());
     diagnostics_.push_back(std::move(d));

@@ -217,7 +217,7 @@ TEST(Assembler, EveryErrorIsReportedInLineOrderUpToTheCap) {
     EXPECT_FALSE(as.assembleText(many, "t.s"));
     ASSERT_EQ(as.errors().size(), Assembler::maxErrors + 1);
     EXPECT_EQ(as.errors()[Assembler::maxErrors - 1], "t.s:100:2: unknown instruction 'bogus'");
-    EXPECT_EQ(as.errors().back(), "t.s: too many errors, stopped after 100");
+    EXPECT_EQ(as.errors().back(), "t.s:101:2: too many errors, stopped after 100");
 }
 
 TEST(Assembler, DiagnosticShowsTheLineAndACaret) {
