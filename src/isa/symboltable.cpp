@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -72,6 +73,12 @@ bool SymbolTable::parse(std::string_view text, std::string* error) {
 }
 
 bool SymbolTable::read(const std::string& path, std::string* error) {
+    std::error_code ec;
+    // A FIFO or a device would block or never end.
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        *error = path + ": not a regular file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = path + ": cannot open file";

@@ -107,6 +107,10 @@ TEST(SymbolTable, FilesAreWrittenAndReadWithErrorsNamingThem) {
 
     EXPECT_FALSE(back.read((dir / "none.sym").string(), &error));
     EXPECT_EQ(error, (dir / "none.sym").string() + ": cannot open file");
+    for (const std::string& odd : {dir.string(), std::string("/dev/zero")}) {
+        EXPECT_FALSE(back.read(odd, &error));
+        EXPECT_EQ(error, odd + ": not a regular file");
+    }
     EXPECT_FALSE(t.write((dir / "no" / "such.sym").string(), &error));
     EXPECT_EQ(error, (dir / "no" / "such.sym").string() + ": cannot write file");
     std::ofstream(dir / "bad.sym") << "008000 ok\nnonsense\n";
