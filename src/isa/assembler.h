@@ -101,7 +101,6 @@ private:
         unsigned size = 0;        // chosen instruction length
         uint32_t address = 0;     // in the final pass
         std::vector<uint8_t> out; // bytes written in the final pass
-        bool hasAddress = false;
     };
 
     // A file by device and inode, however its path is written.
