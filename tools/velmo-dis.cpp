@@ -1,9 +1,11 @@
 // velmo-dis: lists MN10200 machine code from an .exf executable or a raw image.
 #include "isa/disassembler.h"
+#include "isa/symboltable.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -13,6 +15,7 @@ namespace {
 
 constexpr std::size_t exfHeader = 16;
 constexpr std::size_t maxFile = 16u << 20; // far beyond device memory
+constexpr uint32_t memoryEnd = 0x120000;
 
 uint32_t le32(const std::vector<uint8_t>& b, std::size_t at) {
     return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
@@ -23,15 +26,50 @@ uint32_t le32(const std::vector<uint8_t>& b, std::size_t at) {
 
 int main(int argc, char** argv) {
     CLI::App app{"MN10200 disassembler for .exf executables and raw images"};
-    std::string input;
+    std::string input, symbolFile;
     bool raw = false;
     uint32_t org = 0;
     app.add_flag("--raw", raw, "the file is raw bytes, not an .exf");
     app.add_option("--org", org, "address of the first byte of a raw file (default 0)")
         ->check(CLI::Range(0u, 0xFFFFFFFFu));
+    app.add_option("--symbols", symbolFile,
+                   "labels to show (default: FILE with .sym, when there is one)");
     app.add_option("FILE", input, "file to disassemble")->required();
     app.set_version_flag("--version", "velmo-dis " VELMO_VERSION, "print the version");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "velmo-dis: " << e.what() << " (velmo-dis --help)\n";
+        return 1;
+    }
+
+    SymbolTable symbols;
+    std::string error;
+    if (!symbolFile.empty()) {
+        if (!symbols.read(symbolFile, &error)) {
+            std::cerr << error << '\n';
+            return 1;
+        }
+    } else {
+        const auto dot = input.rfind('.');
+        const auto slash = input.rfind('/');
+        const std::string beside =
+            (dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                 ? input.substr(0, dot)
+                 : input) +
+            ".sym";
+        std::error_code ec;
+        // A symbol file found by name only helps: a bad one is reported and left aside.
+        if (beside != input && std::filesystem::is_regular_file(beside, ec) &&
+            !symbols.read(beside, &error)) {
+            std::cerr << "velmo-dis: warning: " << error << " (labels not shown)\n";
+            symbols = SymbolTable();
+        }
+    }
 
     std::ifstream in(input, std::ios::binary);
     if (!in) {
@@ -59,10 +97,23 @@ int main(int argc, char** argv) {
             return 1;
         }
         org = le32(bytes, 0);
-        std::printf("; entry 0x%06x\n", le32(bytes, 4));
+        const uint32_t entry = le32(bytes, 4);
+        const uint64_t end = uint64_t{org} + bytes.size() - exfHeader;
+        if (org >= memoryEnd || entry >= memoryEnd || end > memoryEnd) {
+            std::fprintf(stderr,
+                         "%s: not a plausible .exf: load address 0x%x, entry 0x%x, image end "
+                         "0x%llx, but device memory is 0x000000-0x%06x (--raw reads any "
+                         "file as bytes)\n",
+                         input.c_str(), org, entry, static_cast<unsigned long long>(end),
+                         memoryEnd - 1);
+            return 1;
+        }
+        const std::string label = symbols.describe(entry);
+        std::printf("; entry 0x%06x%s\n", entry, label.empty() ? "" : (" (" + label + ")").c_str());
         start = exfHeader;
     }
-    const std::string text = Disassembler::listing(bytes.data() + start, bytes.size() - start, org);
+    const std::string text = Disassembler::listing(bytes.data() + start, bytes.size() - start, org,
+                                                   symbols.empty() ? nullptr : &symbols);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }

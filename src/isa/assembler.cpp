@@ -79,6 +79,26 @@ std::size_t commentStart(std::string_view s) {
     return s.size();
 }
 
+// Position of a "//" outside quotes, or npos.
+std::size_t slashesAt(std::string_view s) {
+    char quote = 0;
+    for (std::size_t k = 0; k + 1 < s.size(); ++k) {
+        const char c = s[k];
+        if (quote) {
+            if (c == '\\') {
+                ++k;
+            } else if (c == quote) {
+                quote = 0;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '/' && s[k + 1] == '/') {
+            return k;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // Splits at commas outside parentheses and quotes.
 std::vector<std::string_view> splitArgs(std::string_view s) {
     std::vector<std::string_view> parts;
@@ -460,10 +480,76 @@ std::string directoryOf(const std::string& path) {
 
 } // namespace
 
-void Assembler::error(const std::string& file, int line, const std::string& message) {
-    if (errors_.size() < maxErrors) {
-        errors_.push_back(file + ":" + std::to_string(line) + ": " + message);
+std::string Assembler::Diagnostic::text() const {
+    std::string t = file + ":";
+    if (line > 0) {
+        t += std::to_string(line) + ":";
+        if (column > 0) {
+            t += std::to_string(column) + ":";
+        }
     }
+    return t + " " + message;
+}
+
+std::string Assembler::Diagnostic::render() const {
+    std::string t = text();
+    if (line <= 0) {
+        return t;
+    }
+    t += "\n" + source + "\n";
+    // Tabs stay tabs so that the caret lines up however the terminal shows them.
+    const std::size_t before =
+        column > 0 ? std::min(static_cast<std::size_t>(column - 1), source.size()) : 0;
+    for (std::size_t k = 0; k < before; ++k) {
+        t += source[k] == '\t' ? '\t' : ' ';
+    }
+    return t + "^";
+}
+
+void Assembler::error(const std::string& file, int line, int column, std::size_t sourceLine,
+                      const std::string& message) {
+    if (diagnostics_.size() > maxErrors) {
+        return;
+    }
+    Diagnostic d;
+    d.file = file;
+    d.line = line;
+    d.column = column;
+    // The last one shown stands at the first error left out.
+    d.message = diagnostics_.size() == maxErrors
+                    ? "too many errors, stopped after " + std::to_string(maxErrors)
+                    : message;
+    if (line > 0 && sourceLine < lines_.size()) {
+        d.source = lines_[sourceLine].text;
+    }
+    errors_.push_back(d.text());
+    diagnostics_.push_back(std::move(d));
+    errorOrder_.push_back(line > 0 && diagnostics_.size() <= maxErrors ? sourceLine : SIZE_MAX);
+}
+
+void Assembler::sortErrors() {
+    // Syntax errors are found while reading, the others in the passes: show them by line.
+    std::vector<std::size_t> index(diagnostics_.size());
+    for (std::size_t k = 0; k < index.size(); ++k) {
+        index[k] = k;
+    }
+    std::stable_sort(index.begin(), index.end(),
+                     [&](std::size_t a, std::size_t b) { return errorOrder_[a] < errorOrder_[b]; });
+    std::vector<Diagnostic> diagnostics;
+    std::vector<std::string> errors;
+    std::vector<std::size_t> order;
+    for (const std::size_t k : index) {
+        diagnostics.push_back(std::move(diagnostics_[k]));
+        errors.push_back(std::move(errors_[k]));
+        order.push_back(errorOrder_[k]);
+    }
+    diagnostics_ = std::move(diagnostics);
+    errors_ = std::move(errors);
+    errorOrder_ = std::move(order);
+}
+
+void Assembler::error(const Statement& s, int column, const std::string& message) {
+    error(s.file, s.line, column > 0 ? column : s.column, s.sourceLine, message);
 }
 
 void Assembler::reset() {
@@ -474,8 +560,15 @@ void Assembler::reset() {
     symbols_.clear();
     previous_.clear();
     names_.clear();
+    labelOrder_.clear();
+    lines_.clear();
     output_.clear();
     errors_.clear();
+    diagnostics_.clear();
+    errorOrder_.clear();
+    originSet_ = false;
+    firstOutput_ = nullptr;
+    firstOrg_ = nullptr;
     image_.clear();
     origin_ = 0;
 }
@@ -533,18 +626,19 @@ Assembler::ReadResult Assembler::readFile(const std::string& path, SourceFile* o
 
 bool Assembler::assembleFile(const std::string& path) {
     reset();
+    mainFile_ = path;
     SourceFile source;
     switch (readFile(path, &source)) {
     case ReadResult::Ok:
         break;
     case ReadResult::NotRegular:
-        errors_.push_back(path + ": not a regular file");
+        error(path, 0, 0, 0, "not a regular file");
         return false;
     case ReadResult::TooLarge:
-        errors_.push_back(path + ": larger than " + std::to_string(sourceLimit >> 20) + " MiB");
+        error(path, 0, 0, 0, "larger than " + std::to_string(sourceLimit >> 20) + " MiB");
         return false;
     default:
-        errors_.push_back(path + ": cannot open file");
+        error(path, 0, 0, 0, "cannot open file");
         return false;
     }
     including_.push_back(source.id);
@@ -555,6 +649,7 @@ bool Assembler::assembleFile(const std::string& path) {
 
 bool Assembler::assembleText(std::string_view text, const std::string& name) {
     reset();
+    mainFile_ = name;
     readSource(text, name, std::string(), 0);
     return run();
 }
@@ -562,6 +657,10 @@ bool Assembler::assembleText(std::string_view text, const std::string& name) {
 void Assembler::readSource(std::string_view text, const std::string& file, const std::string& dir,
                            int depth) {
     int line = 0;
+    // A UTF-8 byte-order mark, as some editors write, is not source.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
     while (!text.empty()) {
         const auto nl = text.find('\n');
         std::string_view one = text.substr(0, nl);
@@ -569,16 +668,43 @@ void Assembler::readSource(std::string_view text, const std::string& file, const
         if (!one.empty() && one.back() == '\r') {
             one.remove_suffix(1);
         }
+        lines_.push_back({std::string(one)});
         parseLine(one, file, dir, ++line, depth);
     }
 }
 
-void Assembler::parseLine(std::string_view text, const std::string& file, const std::string& dir,
+void Assembler::parseLine(std::string_view whole, const std::string& file, const std::string& dir,
                           int line, int depth) {
-    text = trim(text.substr(0, commentStart(text)));
+    const std::size_t sourceLine = lines_.size() - 1;
+    // Columns count bytes from the start of the line; every view below lies inside it.
+    const auto columnOf = [&](std::string_view part) {
+        return static_cast<int>(part.data() - whole.data()) + 1;
+    };
+    const auto fail = [&](int column, const std::string& message) {
+        error(file, line, column, sourceLine, message);
+    };
+    std::string_view text = trim(whole.substr(0, commentStart(whole)));
     Statement st;
     st.file = file;
     st.line = line;
+    st.sourceLine = sourceLine;
+    // Labels of a line that has an error are kept, so they are not reported as undefined too.
+    const auto keepLabels = [&]() {
+        if (!st.labels.empty()) {
+            Statement labels;
+            labels.file = file;
+            labels.line = line;
+            labels.sourceLine = sourceLine;
+            labels.labels = std::move(st.labels);
+            st.labels.clear();
+            statements_.push_back(std::move(labels));
+        }
+    };
+    if (const auto slashes = slashesAt(text); slashes != std::string_view::npos) {
+        fail(columnOf(text.substr(slashes)),
+             "'//' does not start a comment: comments start with ';'");
+        return;
+    }
     // Labels: "name:" at the start, possibly several.
     for (;;) {
         std::size_t end = 0;
@@ -589,12 +715,16 @@ void Assembler::parseLine(std::string_view text, const std::string& file, const 
             break;
         }
         const std::string name(text.substr(0, end));
+        const int column = columnOf(text);
         if (name == "." || reserved(name)) {
-            error(file, line, "'" + name + "' cannot be a label");
-        } else if (names_.count(name)) {
-            error(file, line, "duplicate label '" + name + "'");
+            fail(column, "'" + name + "' cannot be a label");
+        } else if (const auto first = names_.find(name); first != names_.end()) {
+            fail(column, "duplicate label '" + name + "', first defined at " + first->second.file +
+                             ":" + std::to_string(first->second.line) + ":" +
+                             std::to_string(first->second.column));
         } else {
-            names_[name] = true;
+            names_[name] = Location{file, line, column, sourceLine};
+            labelOrder_.push_back(name);
             st.labels.push_back(name);
         }
         text = trim(text.substr(end + 1));
@@ -610,28 +740,64 @@ void Assembler::parseLine(std::string_view text, const std::string& file, const 
         ++wordEnd;
     }
     const std::string word = lower(text.substr(0, wordEnd));
+    st.column = columnOf(text);
     const std::string_view rest = trim(text.substr(wordEnd));
     const auto args = splitArgs(rest);
-    auto needArgs = [&](std::size_t lo, std::size_t hi) {
-        if (args.size() < lo || args.size() > hi ||
-            std::any_of(args.begin(), args.end(), [](std::string_view a) { return a.empty(); })) {
-            error(file, line, "wrong number of operands for '" + word + "'");
-            return false;
-        }
-        return true;
-    };
+    for (auto a : args) {
+        st.argColumns.push_back(a.empty() ? columnOf(rest) : columnOf(a));
+    }
     // Checks the syntax of an expression now, so that it is reported once.
-    auto syntaxOk = [&](std::string_view e) {
+    auto syntaxOk = [&](std::string_view e, bool report = true) {
         int64_t v = 0;
         bool known = true;
         std::string message;
         const auto none = [](const void*, std::string_view, int64_t*) { return false; };
         Expr x(e, nullptr, none, 0);
-        if (!x.evaluate(&v, &known, &message)) {
-            if (message != "division by zero") {
-                error(file, line, message);
+        if (!x.evaluate(&v, &known, &message) && message != "division by zero") {
+            if (report) {
+                fail(columnOf(e), message);
+            }
+            return false;
+        }
+        return true;
+    };
+    // "d0 d1" or "1 2": two operands with the comma left out.
+    auto missingComma = [&](std::string_view a) {
+        int depth = 0;
+        for (std::size_t k = 0; k + 1 < a.size(); ++k) {
+            depth += a[k] == '(' ? 1 : a[k] == ')' ? -1 : 0;
+            if (k == 0 || depth != 0 || !std::isspace(static_cast<unsigned char>(a[k]))) {
+                continue;
+            }
+            const std::string_view left = trim(a.substr(0, k)), right = trim(a.substr(k));
+            const char l = left.back(), r = right.front();
+            if ((identChar(l) || l == ')' || l == '\'') &&
+                (identChar(r) || r == '(' || r == '\'')) {
+                fail(columnOf(a) + static_cast<int>(k), "missing comma between '" +
+                                                            std::string(left) + "' and '" +
+                                                            std::string(right) + "'");
+                return true;
+            }
+        }
+        return false;
+    };
+    auto exprOk = [&](std::string_view e) {
+        if (syntaxOk(e, false)) {
+            return true;
+        }
+        if (!missingComma(e)) {
+            syntaxOk(e);
+        }
+        return false;
+    };
+    auto needArgs = [&](std::size_t lo, std::size_t hi) {
+        if (args.size() < lo || args.size() > hi ||
+            std::any_of(args.begin(), args.end(), [](std::string_view a) { return a.empty(); })) {
+            if (args.size() == 1 && lo > 1 && missingComma(args[0])) {
                 return false;
             }
+            fail(st.column, "wrong number of operands for '" + word + "'");
+            return false;
         }
         return true;
     };
@@ -639,19 +805,19 @@ void Assembler::parseLine(std::string_view text, const std::string& file, const 
     if (word == ".include") {
         std::string name;
         if (!parseString(rest, &name)) {
-            error(file, line, ".include needs a quoted file name");
+            fail(st.column, ".include needs a quoted file name");
+            keepLabels();
             return;
         }
-        if (!st.labels.empty()) {
-            statements_.push_back(st);
-        }
+        keepLabels();
+        const int column = columnOf(rest);
         if (depth >= maxIncludeDepth) {
-            error(file, line, "includes nested too deeply");
+            fail(column, "includes nested too deeply");
             return;
         }
         // Files including each other several times multiply: bound the count as well.
         if (++includes_ > includeLimit) {
-            error(file, line, "more than " + std::to_string(includeLimit) + " includes");
+            fail(column, "more than " + std::to_string(includeLimit) + " includes");
             return;
         }
         const std::string path = !name.empty() && name[0] == '/' ? name : dir + name;
@@ -660,18 +826,17 @@ void Assembler::parseLine(std::string_view text, const std::string& file, const 
         case ReadResult::Ok:
             break;
         case ReadResult::NotRegular:
-            error(file, line, "'" + name + "' is not a regular file");
+            fail(column, "'" + name + "' is not a regular file");
             return;
         case ReadResult::Cycle:
-            error(file, line, "'" + name + "' is already being included");
+            fail(column, "'" + name + "' is already being included");
             return;
         case ReadResult::TooLarge:
-            error(file, line,
-                  "'" + name + "' takes the source past " + std::to_string(sourceLimit >> 20) +
-                      " MiB");
+            fail(column, "'" + name + "' takes the source past " +
+                             std::to_string(sourceLimit >> 20) + " MiB");
             return;
         case ReadResult::CannotOpen:
-            error(file, line, "cannot open '" + name + "'");
+            fail(column, "cannot open '" + name + "'");
             return;
         }
         including_.push_back(source.id);
@@ -679,86 +844,99 @@ void Assembler::parseLine(std::string_view text, const std::string& file, const 
         including_.pop_back();
         return;
     }
+    bool ok = true;
     if (word == ".org" || word == ".align") {
         st.kind = word == ".org" ? Kind::Org : Kind::Align;
-        if (!needArgs(1, 1) || !syntaxOk(args[0])) {
-            return;
-        }
+        ok = needArgs(1, 1) && exprOk(args[0]);
     } else if (word == ".space") {
         st.kind = Kind::Space;
-        if (!needArgs(1, 2) || !syntaxOk(args[0]) || (args.size() == 2 && !syntaxOk(args[1]))) {
-            return;
-        }
+        ok = needArgs(1, 2) && exprOk(args[0]) && (args.size() == 1 || exprOk(args[1]));
     } else if (word == ".equ") {
         st.kind = Kind::Equ;
         if (!needArgs(2, 2)) {
+            keepLabels();
             return;
         }
         const std::string name(args[0]);
+        const int column = columnOf(args[0]);
         if (!identStart(name[0]) || !std::all_of(name.begin(), name.end(), identChar) ||
             name == "." || reserved(name)) {
-            error(file, line, "bad symbol name '" + name + "'");
+            fail(column, "bad symbol name '" + name + "'");
+            keepLabels();
             return;
         }
-        if (names_.count(name)) {
-            error(file, line, "duplicate label '" + name + "'");
+        if (const auto first = names_.find(name); first != names_.end()) {
+            fail(column, "duplicate name '" + name + "', first defined at " + first->second.file +
+                             ":" + std::to_string(first->second.line) + ":" +
+                             std::to_string(first->second.column));
+            keepLabels();
             return;
         }
-        names_[name] = true;
+        names_[name] = Location{file, line, column, sourceLine};
         st.name = name;
-        if (!syntaxOk(args[1])) {
+        if (!exprOk(args[1])) {
+            keepLabels();
             return;
         }
         st.args.assign(args.begin() + 1, args.end());
+        st.argColumns.erase(st.argColumns.begin());
         statements_.push_back(std::move(st));
         return;
     } else if (word == ".byte" || word == ".half" || word == ".word24") {
         st.kind = Kind::Data;
         st.width = word == ".byte" ? 1 : word == ".half" ? 2 : 3;
-        if (!needArgs(1, 4096)) {
-            return;
-        }
-        for (auto a : args) {
-            if (!syntaxOk(a)) {
-                return;
-            }
-        }
+        ok = needArgs(1, 4096) &&
+             std::all_of(args.begin(), args.end(), [&](std::string_view a) { return exprOk(a); });
     } else if (word == ".ascii" || word == ".asciz") {
         st.kind = Kind::Ascii;
         if (!parseString(rest, &st.bytes)) {
-            error(file, line, word + " needs one quoted string");
-            return;
-        }
-        if (word == ".asciz") {
+            fail(rest.empty() ? st.column : columnOf(rest), word + " needs one quoted string");
+            ok = false;
+        } else if (word == ".asciz") {
             st.bytes.push_back('\0');
         }
     } else if (word[0] == '.') {
-        error(file, line, "unknown directive '" + word + "'");
-        return;
+        fail(st.column, "unknown directive '" + word + "'");
+        ok = false;
     } else {
         st.kind = Kind::Instr;
         st.name = word;
         if (!Encoder::isMnemonic(word)) {
-            error(file, line, "unknown instruction '" + word + "'");
+            fail(st.column, "unknown instruction '" + word + "'");
+            keepLabels();
             return;
         }
         if (args.size() > 2 ||
             std::any_of(args.begin(), args.end(), [](std::string_view a) { return a.empty(); })) {
-            error(file, line, "wrong operands for '" + word + "'");
+            fail(st.column, "wrong operands for '" + word + "': " + Encoder::forms(word));
+            keepLabels();
             return;
         }
         for (auto a : args) {
             OperandText o;
             std::string message;
+            o.column = columnOf(a);
             if (!parseOperand(a, &o, &message)) {
-                error(file, line, message);
-                return;
+                if (!missingComma(a)) {
+                    fail(o.column, message);
+                }
+                ok = false;
+                break;
             }
-            if (!o.expr.empty() && !syntaxOk(o.expr)) {
-                return;
+            // The expression as a view into the line, so that its errors have a column.
+            const auto at = a.find(o.expr);
+            if (!o.expr.empty() &&
+                !exprOk(at == std::string_view::npos ? std::string_view(o.expr)
+                                                     : a.substr(at, o.expr.size()))) {
+                ok = false;
+                break;
             }
             st.operands.push_back(std::move(o));
         }
+    }
+    if (!ok) {
+        keepLabels();
+        return;
     }
     st.args.assign(args.begin(), args.end());
     statements_.push_back(std::move(st));
@@ -867,24 +1045,28 @@ bool Assembler::eval(std::string_view text, int64_t* out, bool* known, std::stri
     return true;
 }
 
-void Assembler::emit(const Statement& s, uint32_t address, const std::vector<uint8_t>& bytes) {
+void Assembler::emit(Statement& s, uint32_t address, const std::vector<uint8_t>& bytes) {
+    if (!bytes.empty() && !firstOutput_) {
+        firstOutput_ = &s;
+    }
     for (std::size_t k = 0; k < bytes.size(); ++k) {
         const uint64_t a = uint64_t{address} + k;
         if (a < origin_ || a - origin_ >= maxImage) {
             char buf[96];
             std::snprintf(buf, sizeof buf, "output at 0x%06llx lies outside 0x%06x-0x%06x",
                           static_cast<unsigned long long>(a), origin_, origin_ + maxImage - 1);
-            error(s.file, s.line, buf);
+            error(s, 0, buf);
             return;
         }
         if (!output_.emplace(static_cast<uint32_t>(a), bytes[k]).second) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "output overlaps earlier output at 0x%06llx",
                           static_cast<unsigned long long>(a));
-            error(s.file, s.line, buf);
+            error(s, 0, buf);
             return;
         }
     }
+    s.out.insert(s.out.end(), bytes.begin(), bytes.end());
 }
 
 bool Assembler::pass(bool final) {
@@ -895,15 +1077,22 @@ bool Assembler::pass(bool final) {
     bool originSet = false;
     bool changed = false;
     std::string message;
+    firstOutput_ = nullptr;
+    firstOrg_ = nullptr;
     for (Statement& s : statements_) {
         for (const auto& label : s.labels) {
             symbols_[label] = here_;
         }
-        auto value = [&](std::string_view e, int64_t* v) {
+        s.address = here_;
+        s.out.clear();
+        const auto column = [&](std::size_t k) {
+            return k < s.argColumns.size() ? s.argColumns[k] : s.column;
+        };
+        auto value = [&](std::size_t k, int64_t* v) {
             bool known = true;
-            if (!eval(e, v, &known, &message)) {
+            if (!eval(s.args[k], v, &known, &message)) {
                 if (final) {
-                    error(s.file, s.line, message);
+                    error(s, column(k), message);
                 }
                 return false;
             }
@@ -912,7 +1101,7 @@ bool Assembler::pass(bool final) {
         auto advance = [&](uint64_t n) {
             if (uint64_t{here_} + n > 0xFFFFFFFFull) {
                 if (final) {
-                    error(s.file, s.line, "location counter overflows");
+                    error(s, 0, "location counter overflows");
                 }
                 return;
             }
@@ -923,32 +1112,34 @@ bool Assembler::pass(bool final) {
         case Kind::Labels:
             break;
         case Kind::Org:
-            if (value(s.args[0], &v)) {
+            if (value(0, &v)) {
                 if (v < 0 || v > 0xFFFFFF) {
                     if (final) {
-                        error(s.file, s.line, ".org address out of range");
+                        error(s, column(0), ".org address out of range");
                     }
                     break;
                 }
                 if (!originSet) {
                     origin_ = static_cast<uint32_t>(v);
                     originSet = true;
+                    firstOrg_ = &s;
                 }
                 here_ = static_cast<uint32_t>(v);
+                s.address = here_;
             }
             break;
         case Kind::Equ:
-            if (value(s.args[0], &v)) {
+            if (value(0, &v)) {
                 symbols_[s.name] = v;
             }
             break;
         case Kind::Data: {
             const int64_t lo = -(int64_t{1} << (8 * s.width - 1));
             const int64_t hi = (int64_t{1} << (8 * s.width)) - 1;
-            for (const auto& e : s.args) {
-                if (final && value(e, &v)) {
+            for (std::size_t k = 0; k < s.args.size(); ++k) {
+                if (final && value(k, &v)) {
                     if (v < lo || v > hi) {
-                        error(s.file, s.line,
+                        error(s, column(k),
                               "value out of range for " + std::to_string(s.width) + " byte(s)");
                     } else {
                         std::vector<uint8_t> b;
@@ -969,19 +1160,18 @@ bool Assembler::pass(bool final) {
             advance(s.bytes.size());
             break;
         case Kind::Space: {
-            if (!value(s.args[0], &v)) {
+            if (!value(0, &v)) {
                 break;
             }
             if (v < 0 || v > maxImage) {
                 if (final) {
-                    error(s.file, s.line, ".space size out of range");
+                    error(s, column(0), ".space size out of range");
                 }
                 break;
             }
             int64_t fill = 0;
-            if (s.args.size() == 2 && final && value(s.args[1], &fill) &&
-                (fill < -128 || fill > 255)) {
-                error(s.file, s.line, ".space fill value out of range");
+            if (s.args.size() == 2 && final && value(1, &fill) && (fill < -128 || fill > 255)) {
+                error(s, column(1), ".space fill value out of range");
             }
             if (final) {
                 emit(s, here_,
@@ -991,10 +1181,10 @@ bool Assembler::pass(bool final) {
             break;
         }
         case Kind::Align:
-            if (value(s.args[0], &v)) {
+            if (value(0, &v)) {
                 if (v < 1 || v > 0x10000) {
                     if (final) {
-                        error(s.file, s.line, ".align value out of range");
+                        error(s, column(0), ".align value out of range");
                     }
                     break;
                 }
@@ -1012,7 +1202,7 @@ bool Assembler::pass(bool final) {
                     if (!eval(o.expr, &op.value, &known, &message)) {
                         ok = false;
                         if (final) {
-                            error(s.file, s.line, message);
+                            error(s, o.column, message);
                         }
                     }
                     op.known = known;
@@ -1026,7 +1216,17 @@ bool Assembler::pass(bool final) {
             const isa::Encoding* e = Encoder::select(s.name, ops, here_, s.size, &message);
             if (!e) {
                 if (final) {
-                    error(s.file, s.line, message);
+                    const auto branch = ops.size() == 1 ? branchMessage(s, ops[0]) : std::string();
+                    // A value that does not fit is shown where it is written.
+                    int column = s.column;
+                    for (const auto& o : s.operands) {
+                        if (!o.expr.empty() &&
+                            (!branch.empty() || message.rfind("value", 0) == 0)) {
+                            column = o.column;
+                            break;
+                        }
+                    }
+                    error(s, column, branch.empty() ? message : branch);
                 }
                 advance(s.size);
                 break;
@@ -1047,9 +1247,7 @@ bool Assembler::pass(bool final) {
 }
 
 bool Assembler::run() {
-    if (!errors_.empty()) {
-        return false;
-    }
+    // Passes run after syntax errors too, so that the rest of the file is checked as well.
     for (int k = 0; k < maxPasses; ++k) {
         const bool changed = pass(false);
         const bool stable = !changed && symbols_ == previous_;
@@ -1059,6 +1257,8 @@ bool Assembler::run() {
         }
     }
     pass(true);
+    originSet_ = firstOrg_ != nullptr;
+    sortErrors();
     if (!errors_.empty()) {
         return false;
     }
@@ -1070,6 +1270,134 @@ bool Assembler::run() {
         }
     }
     return true;
+}
+
+std::string Assembler::branchMessage(const Statement& s, const Operand& target) const {
+    using isa::Arg;
+    const auto relative = [](Arg a) {
+        return a == Arg::Rel8 || a == Arg::Rel16 || a == Arg::Rel24;
+    };
+    const isa::Encoding* widest = nullptr;
+    for (const isa::Encoding& e : isa::encodings) {
+        if (e.op == isa::Op::Page || s.name != e.mnemonic || !relative(e.src)) {
+            continue;
+        }
+        const unsigned bits = 8 * isa::fieldBytes(e.src);
+        if (target.width != 0 && target.width != bits) {
+            continue;
+        }
+        if (!widest || bits > 8 * isa::fieldBytes(widest->src)) {
+            widest = &e;
+        }
+    }
+    if (!widest || target.shape != isa::Shape::Imm) {
+        return {};
+    }
+    const unsigned bits = 8 * isa::fieldBytes(widest->src);
+    const int64_t reach = int64_t{1} << (bits - 1);
+    const int64_t distance = target.value - (int64_t{here_} + widest->length);
+    std::string hint;
+    if (s.name == "jmp" || s.name == "jsr") {
+        hint = "drop the ':" + std::to_string(bits) + "' to let the assembler take the 24-bit form";
+    } else if (s.name == "bra") {
+        hint = "use 'jmp', which reaches all of memory";
+    } else {
+        // Conditions in pairs; the x forms test the 24-bit flags the same way.
+        static constexpr std::pair<std::string_view, std::string_view> opposite[] = {
+            {"blt", "bge"}, {"bgt", "ble"}, {"bcs", "bcc"}, {"bhi", "bls"},
+            {"beq", "bne"}, {"bvc", "bvs"}, {"bnc", "bns"}};
+        std::string_view base = s.name;
+        const bool x = base.size() == 4 && base.back() == 'x';
+        if (x) {
+            base.remove_suffix(1);
+        }
+        for (const auto& [a, b] : opposite) {
+            if (base == a || base == b) {
+                hint = "branch with '" + std::string(base == a ? b : a) + (x ? "x" : "") +
+                       "' over a 'jmp' instead";
+            }
+        }
+    }
+    char buf[160];
+    std::snprintf(
+        buf, sizeof buf, "branch target 0x%06llx is %lld bytes away, '%s' reaches %lld to +%lld",
+        static_cast<unsigned long long>(target.value & 0xFFFFFF), static_cast<long long>(distance),
+        s.name.c_str(), static_cast<long long>(-reach), static_cast<long long>(reach - 1));
+    return hint.empty() ? std::string(buf) : std::string(buf) + ": " + hint;
+}
+
+bool Assembler::checkPlacement(uint32_t low, uint32_t end) {
+    char range[48];
+    std::snprintf(range, sizeof range, "0x%06x-0x%06x", low, end - 1);
+    if (!originSet_) {
+        const std::string message =
+            std::string("no .org: place the program with .org inside ") + range;
+        if (firstOutput_) {
+            error(*firstOutput_, 0, message);
+        } else {
+            error(mainFile_, 0, 0, 0, message);
+        }
+        return false;
+    }
+    const uint64_t last = uint64_t{origin_} + (image_.empty() ? 1 : image_.size()) - 1;
+    if (origin_ < low || last >= end) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "the program at 0x%06x-0x%06llx lies outside %s, ", origin_,
+                      static_cast<unsigned long long>(last), range);
+        error(*firstOrg_, firstOrg_->argColumns.empty() ? 0 : firstOrg_->argColumns[0],
+              std::string(buf) + "where a program can be loaded");
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::pair<std::string, uint32_t>> Assembler::labels() const {
+    std::vector<std::pair<std::string, uint32_t>> out;
+    for (const auto& name : labelOrder_) {
+        int64_t v = 0;
+        if (symbol(name, &v)) {
+            out.emplace_back(name, static_cast<uint32_t>(v));
+        }
+    }
+    return out;
+}
+
+std::string Assembler::listing() const {
+    constexpr std::size_t perRow = 6;
+    std::vector<const Statement*> at(lines_.size(), nullptr);
+    for (const Statement& s : statements_) {
+        if (s.sourceLine < at.size() && !at[s.sourceLine]) {
+            at[s.sourceLine] = &s;
+        }
+    }
+    std::string out;
+    char buf[16];
+    for (std::size_t k = 0; k < lines_.size(); ++k) {
+        const Statement* s = at[k];
+        std::size_t shown = 0;
+        do {
+            if (s && s->kind != Kind::Equ) {
+                std::snprintf(buf, sizeof buf, "%06x ", static_cast<unsigned>(s->address + shown));
+                out += buf;
+            } else {
+                out += "       ";
+            }
+            std::string bytes;
+            for (std::size_t b = 0; s && b < perRow && shown < s->out.size(); ++b, ++shown) {
+                std::snprintf(buf, sizeof buf, " %02x", s->out[shown]);
+                bytes += buf;
+            }
+            bytes.resize(perRow * 3, ' ');
+            out += bytes;
+            // Continuation rows of long data carry no source; .space shows its first row only.
+            out += shown <= perRow ? "  " + lines_[k].text : std::string();
+            while (!out.empty() && out.back() == ' ') {
+                out.pop_back();
+            }
+            out += '\n';
+        } while (s && s->kind != Kind::Space && shown < s->out.size());
+    }
+    return out;
 }
 
 bool Assembler::symbol(std::string_view name, int64_t* value) const {
@@ -1084,7 +1412,7 @@ bool Assembler::symbol(std::string_view name, int64_t* value) const {
 bool Assembler::exf(const std::string& entryLabel, std::vector<uint8_t>* out) {
     int64_t entry = 0;
     if (!symbol(entryLabel, &entry)) {
-        errors_.push_back("entry label '" + entryLabel + "' is not defined");
+        error(mainFile_, 0, 0, 0, "entry label '" + entryLabel + "' is not defined");
         return false;
     }
     out->clear();

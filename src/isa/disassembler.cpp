@@ -2,6 +2,7 @@
 
 #include "isa/encoder.h"
 #include "isa/isa.h"
+#include "isa/symboltable.h"
 
 #include <cstdio>
 #include <vector>
@@ -34,7 +35,7 @@ std::string reg(char file, unsigned k) {
 } // namespace
 
 std::size_t Disassembler::decode(const uint8_t* bytes, std::size_t available, uint32_t address,
-                                 std::string* text) {
+                                 std::string* text, const SymbolTable* symbols) {
     auto undefined = [&]() -> std::size_t {
         char buf[16];
         std::snprintf(buf, sizeof buf, ".byte 0x%02x", available ? bytes[0] : 0);
@@ -124,7 +125,8 @@ std::size_t Disassembler::decode(const uint8_t* bytes, std::size_t available, ui
         case Arg::Rel16:
         case Arg::Rel24:
             o.value = v;
-            t = target(v) + "%";
+            t = symbols ? symbols->describe(static_cast<uint32_t>(v) & 0xFFFFFF) : std::string();
+            t = (t.empty() ? target(v) : t) + "%";
             break;
         default:
             o.value = v;
@@ -156,9 +158,9 @@ std::size_t Disassembler::decode(const uint8_t* bytes, std::size_t available, ui
 }
 
 std::size_t Disassembler::line(const uint8_t* bytes, std::size_t available, uint32_t address,
-                               std::string* out) {
+                               std::string* out, const SymbolTable* symbols) {
     std::string text;
-    const std::size_t len = decode(bytes, available, address, &text);
+    const std::size_t len = decode(bytes, available, address, &text, symbols);
     char buf[16];
     std::snprintf(buf, sizeof buf, "%06x:", address);
     *out = buf;
@@ -171,11 +173,18 @@ std::size_t Disassembler::line(const uint8_t* bytes, std::size_t available, uint
     return len;
 }
 
-std::string Disassembler::listing(const uint8_t* bytes, std::size_t size, uint32_t address) {
+std::string Disassembler::listing(const uint8_t* bytes, std::size_t size, uint32_t address,
+                                  const SymbolTable* symbols) {
     std::string all, one;
     std::size_t at = 0;
     while (at < size) {
-        at += line(bytes + at, size - at, static_cast<uint32_t>(address + at), &one);
+        const auto here = static_cast<uint32_t>(address + at);
+        if (symbols) {
+            for (const auto& label : symbols->labelsAt(here & 0xFFFFFF)) {
+                all += label + ":\n";
+            }
+        }
+        at += line(bytes + at, size - at, here, &one, symbols);
         all += one;
         all += '\n';
     }

@@ -13,6 +13,43 @@ Arg argAt(const Encoding& e, std::size_t k) {
     return k == 0 ? e.src : e.dst;
 }
 
+// An operand kind as a reader writes it; the widths of one kind read alike.
+const char* formName(Arg a) {
+    switch (a) {
+    case Arg::None:
+        return "";
+    case Arg::Dm:
+        return "Dm";
+    case Arg::Dn:
+        return "Dn";
+    case Arg::Am:
+        return "Am";
+    case Arg::An:
+        return "An";
+    case Arg::Psw:
+        return "psw";
+    case Arg::Mdr:
+        return "mdr";
+    case Arg::IndAn:
+        return "(An)";
+    case Arg::IdxDiAn:
+        return "(Di,An)";
+    case Arg::Disp8An:
+    case Arg::Disp16An:
+    case Arg::Disp24An:
+        return "(d,An)";
+    case Arg::Abs16:
+    case Arg::Abs24:
+        return "(abs)";
+    case Arg::Rel8:
+    case Arg::Rel16:
+    case Arg::Rel24:
+        return "label";
+    default:
+        return "imm";
+    }
+}
+
 } // namespace
 
 bool Encoder::isMnemonic(std::string_view mnemonic) {
@@ -22,6 +59,28 @@ bool Encoder::isMnemonic(std::string_view mnemonic) {
         }
     }
     return false;
+}
+
+std::string Encoder::forms(std::string_view mnemonic) {
+    std::vector<std::string> seen;
+    for (const Encoding& e : isa::encodings) {
+        if (e.op == isa::Op::Page || mnemonic != e.mnemonic) {
+            continue;
+        }
+        std::string form = formName(e.src);
+        if (e.dst != Arg::None) {
+            form += std::string(",") + formName(e.dst);
+        }
+        if (std::find(seen.begin(), seen.end(), form) == seen.end()) {
+            seen.push_back(form);
+        }
+    }
+    std::string out = "'" + std::string(mnemonic) + "' takes ";
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+        out += k ? ", " : "";
+        out += seen[k].empty() ? std::string("no operands") : "`" + seen[k] + "`";
+    }
+    return out;
 }
 
 bool Encoder::shapesMatch(const Encoding& e, const std::vector<Operand>& ops, bool indAsDisp) {
@@ -155,7 +214,7 @@ const Encoding* Encoder::select(std::string_view mnemonic, const std::vector<Ope
         if (!anyMnemonic) {
             *error = "unknown instruction '" + std::string(mnemonic) + "'";
         } else if (!anyShape) {
-            *error = "wrong operands for '" + std::string(mnemonic) + "'";
+            *error = "wrong operands for '" + std::string(mnemonic) + "': " + forms(mnemonic);
         } else {
             *error = "value out of range for '" + std::string(mnemonic) + "'";
         }

@@ -32,6 +32,9 @@ public:
 
     static bool isMnemonic(std::string_view mnemonic);
 
+    // The operand forms a mnemonic takes, for messages: "`Dm,Dn`, `(d,An),Dn`, ...".
+    static std::string forms(std::string_view mnemonic);
+
 private:
     static bool shapesMatch(const isa::Encoding& e, const std::vector<Operand>& ops,
                             bool indAsDisp);

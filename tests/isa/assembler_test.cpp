@@ -134,32 +134,58 @@ TEST(Assembler, NoOrgMeansOriginZero) {
     EXPECT_EQ(as.image(), Bytes{0xF6});
 }
 
-TEST(Assembler, ErrorsNameFileAndLine) {
+// Each wrong source with the first message it gets: FILE:LINE:COLUMN, the column at the part
+// that is wrong.
+TEST(Assembler, ErrorsNameFileLineAndColumn) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"nop\n mov d0,", "t.s:2: wrong operands for 'mov'"},
-        {"nop\nfoo d0\n", "t.s:2: unknown instruction 'foo'"},
-        {" .bogus 1\n", "t.s:1: unknown directive '.bogus'"},
-        {" bra nowhere\n", "t.s:1: undefined symbol 'nowhere'"},
-        {" mov 0x1000000,d0\n", "t.s:1: value out of range for 'mov'"},
-        {" mov d0,(-1)\n", "t.s:1: value out of range for 'mov'"},
-        {" and -1,d0\n", "t.s:1: value out of range for 'and'"},
-        {" mov d0,(d1)\n", "t.s:1: '(d1)': a data register cannot address memory"},
-        {" mov d0,(8,d1)\n", "t.s:1: '(8,d1)': the base must be an address register"},
-        {" add d0,psw\n", "t.s:1: wrong operands for 'add'"},
-        {" ext a0\n", "t.s:1: wrong operands for 'ext'"},
-        {" jmp (d0)\n", "t.s:1: '(d0)': a data register cannot address memory"},
-        {" mov 1+,d0\n", "t.s:1: bad expression '1+'"},
-        {" .byte 256\n", "t.s:1: value out of range for 1 byte(s)"},
-        {" .byte 1/0\n", "t.s:1: division by zero"},
-        {" .ascii nope\n", "t.s:1: .ascii needs one quoted string"},
-        {"a: nop\na: nop\n", "t.s:2: duplicate label 'a'"},
-        {"d0: nop\n", "t.s:1: 'd0' cannot be a label"},
-        {" bra far\n .space 200\nfar: nop\n", "t.s:1: value out of range for 'bra'"},
+        {"nop\n add d0,", "t.s:2:2: wrong operands for 'add': 'add' takes `Dn,Dm`, `imm,Am`, "
+                          "`imm,Dm`, `Dn,Am`, `An,Am`, `An,Dm`"},
+        {" add d0,psw\n", "t.s:1:2: wrong operands for 'add': 'add' takes `Dn,Dm`, `imm,Am`, "
+                          "`imm,Dm`, `Dn,Am`, `An,Am`, `An,Dm`"},
+        {" ext a0\n", "t.s:1:2: wrong operands for 'ext': 'ext' takes `Dn`"},
+        {" rts d0\n", "t.s:1:2: wrong operands for 'rts': 'rts' takes no operands"},
+        {"nop\nfoo d0\n", "t.s:2:1: unknown instruction 'foo'"},
+        {" .bogus 1\n", "t.s:1:2: unknown directive '.bogus'"},
+        {" bra nowhere\n", "t.s:1:6: undefined symbol 'nowhere'"},
+        {" mov 0x1000000,d0\n", "t.s:1:6: value out of range for 'mov'"},
+        {" mov d0,(-1)\n", "t.s:1:9: value out of range for 'mov'"},
+        {" and -1,d0\n", "t.s:1:6: value out of range for 'and'"},
+        {" mov d0,(d1)\n", "t.s:1:9: '(d1)': a data register cannot address memory"},
+        {" mov d0,(8,d1)\n", "t.s:1:9: '(8,d1)': the base must be an address register"},
+        {" jmp (d0)\n", "t.s:1:6: '(d0)': a data register cannot address memory"},
+        {" mov 1+,d0\n", "t.s:1:6: bad expression '1+'"},
+        {" .byte 256\n", "t.s:1:8: value out of range for 1 byte(s)"},
+        {" .byte 1/0\n", "t.s:1:8: division by zero"},
+        {" .ascii nope\n", "t.s:1:9: .ascii needs one quoted string"},
+        {"d0: nop\n", "t.s:1:1: 'd0' cannot be a label"},
         {" .org 0x100\n .org 0x80\n nop\n",
-         "t.s:3: output at 0x000080 lies outside 0x000100-0x1200ff"},
-        {" .org 0\n nop\n .org 0\n nop\n", "t.s:4: output overlaps earlier output at 0x000000"},
-        {" .include \"missing.s\"\n", "t.s:1: cannot open 'missing.s'"},
-        {" mov 0x12,d0:16\n", "t.s:1: register 'd0' used as a value"},
+         "t.s:3:2: output at 0x000080 lies outside 0x000100-0x1200ff"},
+        {" .org 0\n nop\n .org 0\n nop\n", "t.s:4:2: output overlaps earlier output at 0x000000"},
+        {" .include \"missing.s\"\n", "t.s:1:11: cannot open 'missing.s'"},
+        {" mov 0x12,d0:16\n", "t.s:1:11: register 'd0' used as a value"},
+        // A duplicate names the first definition, label or .equ.
+        {"a: nop\n\n  a: nop\n", "t.s:3:3: duplicate label 'a', first defined at t.s:1:1"},
+        {".equ x, 1\nx: nop\n", "t.s:2:1: duplicate label 'x', first defined at t.s:1:6"},
+        {"x: nop\n.equ x, 1\n", "t.s:2:6: duplicate name 'x', first defined at t.s:1:1"},
+        // A missing comma, a comment in another assembler's style.
+        {" mov d0 d1\n", "t.s:1:8: missing comma between 'd0' and 'd1'"},
+        {" mov (4,a0) d1\n", "t.s:1:12: missing comma between '(4,a0)' and 'd1'"},
+        {" .byte 1 2\n", "t.s:1:9: missing comma between '1' and '2'"},
+        {" .equ size 4\n", "t.s:1:11: missing comma between 'size' and '4'"},
+        {" nop // wait\n", "t.s:1:6: '//' does not start a comment: comments start with ';'"},
+        // A branch out of reach: its distance, its reach and what to write instead.
+        {" bra far\n .space 200\nfar: nop\n",
+         "t.s:1:6: branch target 0x0000ca is 200 bytes away, 'bra' reaches -128 to +127: use "
+         "'jmp', which reaches all of memory"},
+        {" beq far\n .space 200\nfar: nop\n",
+         "t.s:1:6: branch target 0x0000ca is 200 bytes away, 'beq' reaches -128 to +127: branch "
+         "with 'bne' over a 'jmp' instead"},
+        {"back: nop\n .space 300\n bnex back\n",
+         "t.s:3:7: branch target 0x000000 is -304 bytes away, 'bnex' reaches -128 to +127: "
+         "branch with 'beqx' over a 'jmp' instead"},
+        {" jmp far:16\n .space 0x10000\nfar: nop\n",
+         "t.s:1:6: branch target 0x010003 is 65536 bytes away, 'jmp' reaches -32768 to +32767: "
+         "drop the ':16' to let the assembler take the 24-bit form"},
     };
     for (const auto& [source, message] : cases) {
         Assembler as;
@@ -168,6 +194,100 @@ TEST(Assembler, ErrorsNameFileAndLine) {
         EXPECT_EQ(as.errors()[0], message) << source;
         EXPECT_TRUE(as.image().empty());
     }
+}
+
+TEST(Assembler, EveryErrorIsReportedInLineOrderUpToTheCap) {
+    Assembler as;
+    // Syntax errors (lines 2, 4) and errors found in the passes (1, 3) interleave by line; the
+    // label of a wrong line is still defined, so "there" is not undefined as well.
+    EXPECT_FALSE(as.assembleText(" bra nowhere\nthere: mov d0 d1\n mov 0x1000000,d0\n"
+                                 " .bogus\n bra there\n",
+                                 "t.s"));
+    EXPECT_EQ(as.errors(), (std::vector<std::string>{
+                               "t.s:1:6: undefined symbol 'nowhere'",
+                               "t.s:2:14: missing comma between 'd0' and 'd1'",
+                               "t.s:3:6: value out of range for 'mov'",
+                               "t.s:4:2: unknown directive '.bogus'",
+                           }));
+
+    std::string many;
+    for (std::size_t k = 0; k < Assembler::maxErrors + 10; ++k) {
+        many += " bogus\n";
+    }
+    EXPECT_FALSE(as.assembleText(many, "t.s"));
+    ASSERT_EQ(as.errors().size(), Assembler::maxErrors + 1);
+    EXPECT_EQ(as.errors()[Assembler::maxErrors - 1], "t.s:100:2: unknown instruction 'bogus'");
+    EXPECT_EQ(as.errors().back(), "t.s:101:2: too many errors, stopped after 100");
+}
+
+TEST(Assembler, DiagnosticShowsTheLineAndACaret) {
+    Assembler as;
+    EXPECT_FALSE(as.assembleText("start:\tmov\td0,(d1)\n", "t.s"));
+    ASSERT_EQ(as.diagnostics().size(), 1u);
+    // Tabs before the column stay tabs, so the caret lines up as the line is shown.
+    EXPECT_EQ(as.diagnostics()[0].render(),
+              "t.s:1:15: '(d1)': a data register cannot address memory\n"
+              "start:\tmov\td0,(d1)\n"
+              "      \t   \t   ^");
+    // An error about the file as a whole has no line to show.
+    EXPECT_FALSE(as.assembleFile("/nonexistent/x.s"));
+    EXPECT_EQ(as.diagnostics()[0].render(), "/nonexistent/x.s: cannot open file");
+}
+
+TEST(Assembler, ByteOrderMarkIsSkipped) {
+    Assembler as;
+    ASSERT_TRUE(as.assembleText("\xEF\xBB\xBF .org 0x10\nstart: nop\n"));
+    EXPECT_EQ(as.image(), (std::vector<uint8_t>{0xF6}));
+    // Columns count from after the mark.
+    EXPECT_FALSE(as.assembleText("\xEF\xBB\xBF bogus\n", "t.s"));
+    EXPECT_EQ(as.errors()[0], "t.s:1:2: unknown instruction 'bogus'");
+}
+
+TEST(Assembler, PlacementMustBeSetAndInsideTheRange) {
+    struct Case {
+        std::string source;
+        std::string error; // "" when the program is placed well
+    };
+    const std::vector<Case> cases = {
+        {" .org 0x8000\nstart: nop\n", ""},
+        {" .org 0x100\n nop\n", ""},
+        {" .org 0x11ffef\n nop\n", ""},
+        {" nop\n", "t.s:1:2: no .org: place the program with .org inside 0x000100-0x11ffef"},
+        {"", "t.s: no .org: place the program with .org inside 0x000100-0x11ffef"},
+        {" .org 0xff\n nop\n",
+         "t.s:1:7: the program at 0x0000ff-0x0000ff lies outside 0x000100-0x11ffef, where a "
+         "program can be loaded"},
+        {" .org 0x11ffef\n nop\n nop\n",
+         "t.s:1:7: the program at 0x11ffef-0x11fff0 lies outside 0x000100-0x11ffef, where a "
+         "program can be loaded"},
+    };
+    for (const Case& c : cases) {
+        Assembler as;
+        ASSERT_TRUE(as.assembleText(c.source, "t.s")) << c.source;
+        EXPECT_EQ(as.checkPlacement(0x100, 0x11fff0), c.error.empty()) << c.source;
+        if (!c.error.empty()) {
+            ASSERT_EQ(as.errors().size(), 1u);
+            EXPECT_EQ(as.errors()[0], c.error);
+        }
+    }
+}
+
+TEST(Assembler, LabelsAndListing) {
+    Assembler as;
+    ASSERT_TRUE(as.assembleText("; demo\n .equ n, 3\n .org 0x8000\nstart: mov n,d0\n"
+                                "loop:\tbne loop\n .asciz \"abcdefgh\"\n .space 100\n",
+                                "t.s"));
+    // Labels only, not .equ names, in source order.
+    EXPECT_EQ(as.labels(),
+              (std::vector<std::pair<std::string, uint32_t>>{{"start", 0x8000}, {"loop", 0x8002}}));
+    EXPECT_EQ(as.listing(), "                           ; demo\n"
+                            "                            .equ n, 3\n"
+                            "008000                      .org 0x8000\n"
+                            "008000  80 03              start: mov n,d0\n"
+                            "008002  e9 fe              loop:\tbne loop\n"
+                            "008004  61 62 63 64 65 66   .asciz \"abcdefgh\"\n"
+                            "00800a  67 68 00\n"
+                            "00800d  00 00 00 00 00 00   .space 100\n");
 }
 
 class IncludeFiles : public ::testing::Test {
@@ -200,7 +320,7 @@ TEST_F(IncludeFiles, ErrorsInIncludedFilesNameThatFile) {
     Assembler as;
     EXPECT_FALSE(as.assembleFile((dir / "a.s").string()));
     ASSERT_FALSE(as.errors().empty());
-    EXPECT_EQ(as.errors()[0], (dir / "b.s").string() + ":2: unknown instruction 'bogus'");
+    EXPECT_EQ(as.errors()[0], (dir / "b.s").string() + ":2:2: unknown instruction 'bogus'");
 }
 
 // Only regular files are read, none while it is already being read, not more than
@@ -242,17 +362,17 @@ TEST_F(IncludeFiles, IncludesAreBounded) {
         std::size_t errors;
     };
     const std::vector<Case> cases = {
-        {"four.s", "four.s:1: 'four.s' is already being included", 4},
-        {"a.s", "b.s:2: 'a.s' is already being included", 1},
-        {"dot.s", "dot.s:1: '.' is not a regular file", 1},
-        {"root.s", "root.s:1: '/' is not a regular file", 1},
-        {"subdir.s", "subdir.s:2: 'sub' is not a regular file", 1},
-        {"zero.s", "zero.s:1: '/dev/zero' is not a regular file", 1},
-        {"fifo.s", "fifo.s:1: 'pipe' is not a regular file", 1},
-        {"huge.s", "huge.s:1: 'huge.bin' takes the source past 16 MiB", 1},
-        {"twice.s", "twice.s:2: 'half.s' takes the source past 16 MiB", 1},
+        {"four.s", "four.s:1:11: 'four.s' is already being included", 4},
+        {"a.s", "b.s:2:11: 'a.s' is already being included", 1},
+        {"dot.s", "dot.s:1:11: '.' is not a regular file", 1},
+        {"root.s", "root.s:1:11: '/' is not a regular file", 1},
+        {"subdir.s", "subdir.s:2:11: 'sub' is not a regular file", 1},
+        {"zero.s", "zero.s:1:11: '/dev/zero' is not a regular file", 1},
+        {"fifo.s", "fifo.s:1:11: 'pipe' is not a regular file", 1},
+        {"huge.s", "huge.s:1:11: 'huge.bin' takes the source past 16 MiB", 1},
+        {"twice.s", "twice.s:2:11: 'half.s' takes the source past 16 MiB", 1},
         {"again.s", "", 0}, // the same file twice, one after the other
-        {"many.s", "many.s:4097: more than 4096 includes", 1},
+        {"many.s", "many.s:4097:11: more than 4096 includes", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
