@@ -12,6 +12,7 @@ file(GLOB headless_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/headless/
 list(FILTER headless_srcs EXCLUDE REGEX "/main\\.cpp$")
 add_library(velmo_headless STATIC ${headless_srcs})
 target_link_libraries(velmo_headless PUBLIC velmo_host velmo_core)
+target_compile_definitions(velmo_headless PUBLIC VELMO_VERSION="${PROJECT_VERSION}")
 if(EXISTS ${CMAKE_SOURCE_DIR}/src/host/headless/main.cpp)
   add_executable(velmo-headless ${CMAKE_SOURCE_DIR}/src/host/headless/main.cpp)
   target_link_libraries(velmo-headless PRIVATE velmo_headless)

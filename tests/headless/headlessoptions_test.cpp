@@ -100,6 +100,11 @@ TEST(HeadlessOptions, HelpIsPrintedAndNothingRuns) {
     EXPECT_FALSE(help);
     EXPECT_NE(out.find("Usage: velmo-headless [options] FILE"), std::string::npos);
     EXPECT_NE(out.find("Exit status: 0"), std::string::npos);
+
+    testing::internal::CaptureStdout();
+    const auto version = parse({"--version", "program.exf"});
+    EXPECT_FALSE(version);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "velmo-headless " VELMO_VERSION "\n");
 }
 
 TEST(HeadlessOptions, SettingsGoThroughTheOptionStore) {

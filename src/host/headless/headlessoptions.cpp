@@ -94,6 +94,7 @@ Options:
                         speed xF
   --stop-on-fault       end the run after the slice of the program's first fault
   --help                print this help
+  --version             print the version
 
 "The end" is when the program has ended or the slice limit is reached. Dumps go to standard
 output in the order above; log messages go to standard error. A fault in the program (an
@@ -115,10 +116,12 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
     std::string clock;
     std::string slices;
     bool wantsHelp = false;
+    bool wantsVersion = false;
 
     CLI::App app{"velmo-headless"};
     app.set_help_flag(); // our own help text
     app.add_flag("--help,-h", wantsHelp);
+    app.add_flag("--version", wantsVersion);
     o.addTo(app, sets);
     app.add_option("--slices", slices);
     app.add_option("--press", presses)->allow_extra_args(false);
@@ -140,6 +143,10 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
     }
     if (wantsHelp) {
         std::cout << help();
+        return std::nullopt;
+    }
+    if (wantsVersion) {
+        std::cout << "velmo-headless " VELMO_VERSION "\n";
         return std::nullopt;
     }
     if (o.file.empty()) {
