@@ -107,12 +107,18 @@ DeviceNames::DeviceNames(std::vector<std::string> hostNames) {
         const std::string stemText =
             dot == std::string::npos || dot == 0 ? body : body.substr(0, dot);
         for (unsigned number = 1; number < 1000000; ++number) {
-            const std::string tail = "~" + std::to_string(number);
-            std::string stem = aliasPart(stemText, 8 - tail.size());
-            if (stem.empty()) {
-                stem = "_";
+            // Built by appending characters: GCC 12 at -O3 warns of a false overlap when a
+            // string is made from a short literal here.
+            std::string tail(1, '~');
+            tail.append(std::to_string(number));
+            std::string alias = aliasPart(stemText, 8 - tail.size());
+            if (alias.empty()) {
+                alias.push_back('_');
             }
-            const std::string alias = stem + tail + (ext.empty() ? "" : "." + ext);
+            alias.append(tail);
+            if (!ext.empty()) {
+                alias.append(1, '.').append(ext);
+            }
             if (taken.insert(folded(alias)).second) {
                 deviceOf[name] = alias;
                 break;

@@ -75,10 +75,16 @@ std::string Encoder::forms(std::string_view mnemonic) {
             seen.push_back(form);
         }
     }
-    std::string out = "'" + std::string(mnemonic) + "' takes ";
+    // Appended piece by piece: GCC 12 at -O3 sees a false overlap in "'" + std::string(...).
+    std::string out;
+    out.append("'").append(mnemonic).append("' takes ");
     for (std::size_t k = 0; k < seen.size(); ++k) {
-        out += k ? ", " : "";
-        out += seen[k].empty() ? std::string("no operands") : "`" + seen[k] + "`";
+        out.append(k ? ", " : "");
+        if (seen[k].empty()) {
+            out.append("no operands");
+        } else {
+            out.append("`").append(seen[k]).append("`");
+        }
     }
     return out;
 }
