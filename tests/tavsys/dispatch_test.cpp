@@ -1,3 +1,4 @@
+#include "isa/symboltable.h"
 #include "lcd/testenv.h"
 #include "support/machinefixture.h"
 #include "tavsys/interruption.h"
@@ -5,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -133,6 +136,23 @@ TEST_F(Dispatch, NativeEntriesOfTheTable) {
         count += SysIntr::nativeEntry(n) != 0;
     }
     EXPECT_EQ(count, 44);
+}
+
+// The stubs of native/entries.inc carry a label tavsys_NNN for each number they serve; the
+// table must send every number to its label and no other number anywhere.
+TEST(NativeEntryTable, MatchesTheLabelsOfTheAssembledImage) {
+    SymbolTable symbols;
+    std::string error;
+    ASSERT_TRUE(symbols.read(VELMO_BINARY_DIR "/generated/nativecode.sym", &error)) << error;
+    int labelled = 0;
+    for (uint32_t n = 0; n < 0x1000; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "tavsys_%03x", n);
+        const auto label = symbols.address(name);
+        labelled += label.has_value();
+        EXPECT_EQ(SysIntr::nativeEntry(n), label.value_or(0)) << std::hex << n;
+    }
+    EXPECT_EQ(labelled, 44);
 }
 
 TEST_F(Dispatch, ExitQueryFollowsTheMachineState) {
