@@ -29,29 +29,21 @@
 #include "lcd/lcdfuncscreen.h"
 #include "lcd/lcdmachine.h"
 #include "log/log.h"
+#include "main/require.h"
 #include "memory/memoryinside.h"
 #include "memory/tavaddress.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace {
 
-void require(bool holds, const char* expression) {
-    if (!holds) {
-        std::fprintf(stderr, "lcd/lcd: LcdIntr::LcdIntr(Taviko *): Assertion `%s' failed.\n",
-                     expression);
-        std::abort();
-    }
-}
+constexpr const char* source = "lcd/lcd: LcdIntr::LcdIntr(Taviko *)";
 
 } // namespace
 
 LcdIntr::LcdIntr(LcdMachine* taviko)
     : cmlcd(taviko ? taviko->getCMLcd() : nullptr),
       systemAddress(taviko ? taviko->getSystemAddress() : nullptr) {
-    require(cmlcd != nullptr, "cmlcd");
-    require(systemAddress != nullptr, "systemAddress");
+    velmoRequire(cmlcd != nullptr, source, "cmlcd");
+    velmoRequire(systemAddress != nullptr, source, "systemAddress");
 }
 
 std::unique_ptr<LcdFunc> LcdIntr::createLcdFunc(int n, const MemoryForInside* param) {
