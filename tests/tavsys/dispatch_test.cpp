@@ -68,7 +68,7 @@ TEST_F(Dispatch, TableIsWrittenOncePerMachine) {
 
 // Every number below 0x400: served in place, entered into the image, or logged and ignored.
 TEST_F(Dispatch, EveryTavsysNumber) {
-    CapturedLog log(1);
+    CapturedLog log(Log::LogLevel::Warning);
     const std::set<uint32_t> inPlace = {0x100, 0x101, 0x102, 0x10B, 0x10C, 0x125, 0x126, 0x13A};
     for (uint32_t n = 0; n < 0x400; ++n) {
         SCOPED_TRACE(testing::Message() << "tavsys 0x" << std::hex << n);
@@ -176,7 +176,7 @@ TEST_F(Dispatch, KeyInputBlocksWithoutAKey) {
 }
 
 TEST_F(Dispatch, AddressesAroundTheServiceRange) {
-    CapturedLog log(1);
+    CapturedLog log(Log::LogLevel::Warning);
     Register before = base();
     before.a0 = 0x3FF;
     call("jsr (a0)", before);
