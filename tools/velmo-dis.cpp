@@ -1,5 +1,6 @@
 // velmo-dis: lists MN10200 machine code from an .exf executable or a raw image.
 #include "isa/disassembler.h"
+#include "isa/exfheader.h"
 #include "isa/symboltable.h"
 
 #include <CLI/CLI.hpp>
@@ -13,14 +14,8 @@
 
 namespace {
 
-constexpr std::size_t exfHeader = 16;
 constexpr std::size_t maxFile = 16u << 20; // far beyond device memory
-constexpr uint32_t memoryEnd = 0x120000;
-
-uint32_t le32(const std::vector<uint8_t>& b, std::size_t at) {
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
+constexpr uint32_t memoryEnd = ExfHeader::memoryEnd;
 
 } // namespace
 
@@ -91,14 +86,16 @@ int main(int argc, char** argv) {
             std::cerr << input << ": empty file, not an .exf\n";
             return 1;
         }
-        if (bytes.size() < exfHeader) {
-            std::cerr << input << ": truncated .exf header (" << bytes.size() << " of " << exfHeader
-                      << " bytes)\n";
+        const auto header = ExfHeader::read(bytes);
+        if (!header) {
+            std::cerr << input << ": truncated .exf header (" << bytes.size() << " of "
+                      << ExfHeader::size << " bytes)\n";
             return 1;
         }
-        org = le32(bytes, 0);
-        const uint32_t entry = le32(bytes, 4);
-        const uint64_t end = uint64_t{org} + bytes.size() - exfHeader;
+        org = header->loadAddress;
+        const uint32_t entry = header->entry;
+        // Looser than the loader: a listing helps with files the device would refuse.
+        const uint64_t end = header->imageEnd(bytes.size());
         if (org >= memoryEnd || entry >= memoryEnd || end > memoryEnd) {
             std::fprintf(stderr,
                          "%s: not a plausible .exf: load address 0x%x, entry 0x%x, image end "
@@ -110,7 +107,7 @@ int main(int argc, char** argv) {
         }
         const std::string label = symbols.describe(entry);
         std::printf("; entry 0x%06x%s\n", entry, label.empty() ? "" : (" (" + label + ")").c_str());
-        start = exfHeader;
+        start = ExfHeader::size;
     }
     const std::string text = Disassembler::listing(bytes.data() + start, bytes.size() - start, org,
                                                    symbols.empty() ? nullptr : &symbols);

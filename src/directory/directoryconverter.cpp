@@ -67,7 +67,8 @@ int DirectoryConverter::convert(const char* src, std::string& dst) const {
         throw DirectoryConverterException();
     }
     dst = std::move(result);
-    Log::getInstance()->output(0, "Directory convert \"%s\" -> \"%s\"\n", src, dst.c_str());
+    Log::getInstance()->output(Log::LogLevel::Info, "Directory convert \"%s\" -> \"%s\"\n", src,
+                               dst.c_str());
     return 0;
 }
 

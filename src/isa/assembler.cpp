@@ -1416,12 +1416,7 @@ bool Assembler::exf(const std::string& entryLabel, std::vector<uint8_t>* out) {
         return false;
     }
     out->clear();
-    for (const uint32_t word : {origin_, static_cast<uint32_t>(entry)}) {
-        for (int k = 0; k < 4; ++k) {
-            out->push_back(static_cast<uint8_t>(word >> (8 * k)));
-        }
-    }
-    out->resize(16, 0);
+    ExfHeader{origin_, static_cast<uint32_t>(entry)}.write(*out);
     out->insert(out->end(), image_.begin(), image_.end());
     return true;
 }

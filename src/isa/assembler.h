@@ -1,6 +1,7 @@
 #pragma once
 
 #include "isa/encoder.h"
+#include "isa/exfheader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,9 +32,9 @@ public:
     static constexpr std::size_t maxErrors = 100;
     // Where an .exf image may lie: its PSP fits above 0, and the whole file, header included,
     // ends at most at the end of device memory.
-    static constexpr uint32_t loadLow = 0x100;
-    static constexpr uint32_t memoryEnd = 0x120000;
-    static constexpr uint32_t exfHeaderSize = 16;
+    static constexpr uint32_t loadLow = ExfHeader::pspSize;
+    static constexpr uint32_t memoryEnd = ExfHeader::memoryEnd;
+    static constexpr uint32_t exfHeaderSize = ExfHeader::size;
 
     // Bytes of source read in all, the file and what it includes, and .include directives
     // followed. Only regular files are read, and none while it is already being included.

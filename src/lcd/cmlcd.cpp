@@ -25,7 +25,7 @@ int CMLcd::checkedExpansion(int expansion) {
         return expansion;
     }
     const int used = expansion < 1 ? 1 : maxExpansion;
-    Log::getInstance()->output(1,
+    Log::getInstance()->output(Log::LogLevel::Warning,
                                "\nWarning. Common.LCD.Expansion = %d is out of 1..%d; using %d.\n",
                                expansion, maxExpansion, used);
     return used;
@@ -37,7 +37,8 @@ std::unique_ptr<CMLcdFunc> CMLcd::createCMLcdFunc(int expansion) {
     if (aiValue < 1) {
         // The time divides every after-image step.
         Log::getInstance()->output(
-            1, "\nWarning. Common.LCD.AfterImageTime = %d is below 1; using %d.\n", aiValue,
+            Log::LogLevel::Warning,
+            "\nWarning. Common.LCD.AfterImageTime = %d is below 1; using %d.\n", aiValue,
             defaultAiValue);
         aiValue = defaultAiValue;
     }

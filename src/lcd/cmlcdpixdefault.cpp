@@ -2,10 +2,9 @@
 
 #include "lcd/blrvtable.h"
 #include "lcd/lcdblrv.h"
+#include "main/require.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 CMLcdPixDefault::CMLcdPixDefault(int expansion, int aiValue)
@@ -29,11 +28,9 @@ void CMLcdPixDefault::pset(int x, int y, int color) {
     if (!isOnScreen(x, y)) {
         return;
     }
-    if (color != 0 && color != 1) {
-        std::fprintf(stderr, "lcd/cmlcdpixdefault: void CMLcdPixDefault::pset(int, int, int): "
-                             "Assertion `color == 0 || color == 1' failed.\n");
-        std::abort();
-    }
+    velmoRequire(color == 0 || color == 1,
+                 "lcd/cmlcdpixdefault: void CMLcdPixDefault::pset(int, int, int)",
+                 "color == 0 || color == 1");
     dotPlane[y * screenWidth + x] = static_cast<unsigned char>(color);
     ++targetVersion;
     const unsigned char level = color ? 255 : 0;

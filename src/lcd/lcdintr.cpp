@@ -29,29 +29,21 @@
 #include "lcd/lcdfuncscreen.h"
 #include "lcd/lcdmachine.h"
 #include "log/log.h"
+#include "main/require.h"
 #include "memory/memoryinside.h"
 #include "memory/tavaddress.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace {
 
-void require(bool holds, const char* expression) {
-    if (!holds) {
-        std::fprintf(stderr, "lcd/lcd: LcdIntr::LcdIntr(Taviko *): Assertion `%s' failed.\n",
-                     expression);
-        std::abort();
-    }
-}
+constexpr const char* source = "lcd/lcd: LcdIntr::LcdIntr(Taviko *)";
 
 } // namespace
 
 LcdIntr::LcdIntr(LcdMachine* taviko)
     : cmlcd(taviko ? taviko->getCMLcd() : nullptr),
       systemAddress(taviko ? taviko->getSystemAddress() : nullptr) {
-    require(cmlcd != nullptr, "cmlcd");
-    require(systemAddress != nullptr, "systemAddress");
+    velmoRequire(cmlcd != nullptr, source, "cmlcd");
+    velmoRequire(systemAddress != nullptr, source, "systemAddress");
 }
 
 std::unique_ptr<LcdFunc> LcdIntr::createLcdFunc(int n, const MemoryForInside* param) {
@@ -128,12 +120,13 @@ std::unique_ptr<LcdFunc> LcdIntr::createLcdFunc(int n, const MemoryForInside* pa
 void LcdIntr::callLcdFunc(Register* reg) {
     const MemoryForInside param(systemAddress->getMemory(), reg->a0);
     const int n = static_cast<int>(param.read16_u(0));
-    Log::getInstance()->output(-1, "LCD interrupt no. %d\n", n);
+    Log::getInstance()->output(Log::LogLevel::Trace, "LCD interrupt no. %d\n", n);
     int result = 0;
     if (std::unique_ptr<LcdFunc> func = createLcdFunc(n, &param)) {
         result = func->callLcdFunc();
     } else {
-        Log::getInstance()->output(1, "Velmo doesn't support this LCD interrupt no.%d\n", n);
+        Log::getInstance()->output(Log::LogLevel::Warning,
+                                   "Velmo doesn't support this LCD interrupt no.%d\n", n);
     }
     const auto value = static_cast<unsigned>(result);
     reg->d0 = value & 0xFFFF;

@@ -6,12 +6,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace {
-
-constexpr Log::LogLevel errorLevel = 2;
-
-} // namespace
-
 Log* Log::getInstance() {
     static Log instance;
     return &instance;
@@ -36,7 +30,7 @@ void Log::setup(int type, LogLevel level, const char* file) {
 }
 
 bool Log::accepts(LogLevel messageLevel) const {
-    return messageLevel == errorLevel || (out && messageLevel >= level);
+    return messageLevel == LogLevel::Error || (out && messageLevel >= level);
 }
 
 void Log::output(LogLevel messageLevel, const char* format, ...) {
@@ -61,7 +55,7 @@ void Log::output2(LogLevel messageLevel, const char* text) {
 
 void Log::write(LogLevel messageLevel, const char* text) {
     // An error that the configured output cannot take still reaches standard error.
-    if (out && (out->isOpen() || messageLevel != errorLevel)) {
+    if (out && (out->isOpen() || messageLevel != LogLevel::Error)) {
         out->output(text);
     } else {
         std::fputs(text, stderr);

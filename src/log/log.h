@@ -5,12 +5,14 @@
 #include <memory>
 #include <mutex>
 
-// The process-wide log: a level threshold in front of a replaceable output. Errors (level 2)
-// always get out: to standard error when no output is set or the output could not be opened.
+// The process-wide log: a level threshold in front of a replaceable output. Errors always get
+// out: to standard error when no output is set or the output could not be opened.
 // Safe to call from any thread: each message is formatted in its own buffer and written whole.
 class Log {
 public:
-    using LogLevel = int;
+    // Severities in rising order. A threshold read from settings may lie outside them: any int
+    // is a valid value, and compares by its number.
+    enum class LogLevel : int { Trace = -1, Info = 0, Warning = 1, Error = 2 };
 
     static Log* getInstance();
 
@@ -37,5 +39,5 @@ private:
 
     mutable std::mutex lock;
     std::unique_ptr<LogOutput> out;
-    LogLevel level = 0;
+    LogLevel level = LogLevel::Info;
 };

@@ -67,20 +67,15 @@ uint32_t ExfFile::getUnsignedLong(long offset) const {
 }
 
 void ExfFile::loadToMemory(Memory& memory) {
-    const uint32_t load = getLoadAddressFromFile();
-    const uint32_t entry = getPCAddressFromFile();
-    const uint64_t size = bytes.size();
+    static_assert(ExfHeader::memoryEnd == Memory::size);
     // The header counts: the image may end at most 16 bytes below the end of device RAM.
-    if (load + size > Memory::size) {
-        throw ExfFileInvalidException("the image does not fit in device memory");
+    const ExfHeader header{getLoadAddressFromFile(), getPCAddressFromFile()};
+    const uint64_t size = bytes.size();
+    if (const char* problem = header.problem(size)) {
+        throw ExfFileInvalidException(problem);
     }
-    if (load < pspSize) {
-        throw ExfFileInvalidException("the load address leaves no room for the PSP");
-    }
-    const uint64_t imageSize = size > headerSize ? size - headerSize : 0;
-    if (entry < load || entry >= load + imageSize) {
-        throw ExfFileInvalidException("the entry point lies outside the image");
-    }
+    const uint32_t load = header.loadAddress;
+    const uint32_t entry = header.entry;
     loadAddress = load;
     pc = entry;
     psp = load - pspSize;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "isa/exfheader.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,8 +13,8 @@ class Memory;
 // of device memory changes, so a refused file leaves the previous program's memory as it was.
 class ExfFile {
 public:
-    static constexpr unsigned long headerSize = 16;
-    static constexpr unsigned long pspSize = 0x100;
+    static constexpr unsigned long headerSize = ExfHeader::size;
+    static constexpr unsigned long pspSize = ExfHeader::pspSize;
     static constexpr int miniIconSize = 12;
 
     // Opens path; ExfFileNotFoundException when it cannot be opened, ExfFileInvalidException

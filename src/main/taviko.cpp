@@ -162,7 +162,7 @@ void Taviko::reportFault(const char* message, const TavikoException& fault,
     ++faultCount;
     lastFault = line;
     if (faultCount <= faultReportLimit) {
-        Log::getInstance()->output(2, message, fault.getRegisterString());
+        Log::getInstance()->output(Log::LogLevel::Error, message, fault.getRegisterString());
     } else {
         ++unreportedFaults;
     }
@@ -172,7 +172,7 @@ void Taviko::summarizeFaults() {
     if (unreportedFaults == 0) {
         return;
     }
-    Log::getInstance()->output(2, "\nError. %llu more faults (last: %s).\n",
+    Log::getInstance()->output(Log::LogLevel::Error, "\nError. %llu more faults (last: %s).\n",
                                static_cast<unsigned long long>(unreportedFaults),
                                lastFault.c_str());
     unreportedFaults = 0;
@@ -322,7 +322,8 @@ bool Taviko::serveRequests() {
         if (due) {
             if (!ended) {
                 Log::getInstance()->output(
-                    1, "Warning. The program is still running. but Velmo finished.\n");
+                    Log::LogLevel::Warning,
+                    "Warning. The program is still running. but Velmo finished.\n");
             }
             endRun();
             finished = true;
@@ -338,7 +339,8 @@ bool Taviko::serveRequests() {
 void Taviko::carryOutNewLoad() {
     if (mainThreadState != threadstate::ended) {
         Log::getInstance()->output(
-            1, "Warning. The program is still running. but Velmo load new file.\n");
+            Log::LogLevel::Warning,
+            "Warning. The program is still running. but Velmo load new file.\n");
     }
     const std::string name = std::move(newLoadFileName);
     newLoadFileName.clear();
@@ -351,10 +353,11 @@ void Taviko::carryOutNewLoad() {
     try {
         load(name.c_str());
     } catch (const ExfFileException& e) {
-        Log::getInstance()->output(2, "\nError. %s cannot be loaded: %s\n", name.c_str(),
-                                   e.getReason().c_str());
+        Log::getInstance()->output(Log::LogLevel::Error, "\nError. %s cannot be loaded: %s\n",
+                                   name.c_str(), e.getReason().c_str());
     } catch (const AssociatedFileException&) {
-        Log::getInstance()->output(2, "\nError. %s cannot be loaded.\n", name.c_str());
+        Log::getInstance()->output(Log::LogLevel::Error, "\nError. %s cannot be loaded.\n",
+                                   name.c_str());
     }
 }
 
@@ -451,18 +454,20 @@ int Taviko::getExecutableFile(const char* filename, std::string& localExf) {
     const char* devicePath =
         dot == std::string::npos ? nullptr : filerIniMgr->getExecutableFileName(filename);
     if (devicePath == nullptr) {
-        Log::getInstance()->output(2, "\n%s is not associated in velmo.ini.\n", filename);
+        Log::getInstance()->output(Log::LogLevel::Error, "\n%s is not associated in velmo.ini.\n",
+                                   filename);
         throw ExfFileNotFoundException("no association for this file");
     }
     try {
         DirectoryConverter(tavikoDirectory.get(), localDirectory).convert(devicePath, localExf);
     } catch (const DirectoryConverterException&) {
         Log::getInstance()->output(
-            2, "\n%s path convertion error. please check option virtual root directory.\n",
+            Log::LogLevel::Error,
+            "\n%s path convertion error. please check option virtual root directory.\n",
             devicePath);
         throw ExfFileNotFoundException("the associated program lies outside the virtual root");
     }
-    Log::getInstance()->output(0, "\nassoc exf file (Taviko): %s\n", devicePath);
+    Log::getInstance()->output(Log::LogLevel::Info, "\nassoc exf file (Taviko): %s\n", devicePath);
     return 0;
 }
 
@@ -500,14 +505,14 @@ void Taviko::load(const char* filename) {
         tavikoDirectory->chdir(dir.c_str());
     } catch (const DirectoryConverterException&) {
         if (isExf != 1) {
-            Log::getInstance()->output(2,
+            Log::getInstance()->output(Log::LogLevel::Error,
                                        "\n%s path convertion error. please check %s file is in "
                                        "virtual root directory.\n",
                                        filename, filename);
             throw AssociatedFileNotInVirtualDirectoryException();
         }
         Log::getInstance()->output(
-            1,
+            Log::LogLevel::Warning,
             "\n%s path convertion warning. please check %s file is in virtual root directory. "
             "This emulation program is not affected by this error, and a emulation continue.\n"
             "velmo doesn't set PSP + 0x80 (args buffer) and  current directory is 'b:' by "
@@ -533,7 +538,7 @@ void Taviko::load(const char* filename) {
         programDirectory = currentDir.size() > 2 ? currentDir : "b:\\";
     }
     const char* root = device.getOption().get_root_directory();
-    Log::getInstance()->output(0,
+    Log::getInstance()->output(Log::LogLevel::Info,
                                "load file (local)       : %s\nassoc exf file (local)  : "
                                "%s\nvirtual root dir        : %s\ntaviko current dir     : %s\n",
                                filename, localExf.c_str(),
@@ -543,5 +548,5 @@ void Taviko::load(const char* filename) {
 
 void Taviko::setupLog() {
     const Option& o = device.getOption();
-    Log::setup(o.get_log_type(), o.get_log_level(), o.get_log_file());
+    Log::setup(o.get_log_type(), static_cast<Log::LogLevel>(o.get_log_level()), o.get_log_file());
 }

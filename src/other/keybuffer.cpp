@@ -15,8 +15,9 @@ unsigned short KeyBuffer::enQueueKey(unsigned short key) {
     updateState(key);
     const int next = (writeIndex + 1) % queueSize;
     if (next == readIndex) {
-        Log::getInstance()->output(
-            1, "\nWarning. Key buffer is full. key %02x Cannot be enqueued.\n", key);
+        Log::getInstance()->output(Log::LogLevel::Warning,
+                                   "\nWarning. Key buffer is full. key %02x Cannot be enqueued.\n",
+                                   key);
         return noKey;
     }
     keyQueue[writeIndex] = key;

@@ -65,7 +65,7 @@ DosIntr::DosIntr(DosMachine& machine, std::function<void()> exitProgram)
 void DosIntr::callDosIntr(Register* regs) {
     X86Reg r(memory, regs->a0);
     const unsigned long ah = r.read_AH();
-    Log::getInstance()->output(-1, "RAVuz interrupt no.0x%lx\n", ah);
+    Log::getInstance()->output(Log::LogLevel::Trace, "RAVuz interrupt no.0x%lx\n", ah);
     switch (ah) {
     case 0x0E:
         dos_seldrv(r);
@@ -146,7 +146,8 @@ void DosIntr::callDosIntr(Register* regs) {
         dos_get_psp(r);
         break;
     default:
-        Log::getInstance()->output(1, "Velmo doesn't support this RAVuz intterupt no.0x%lx\n", ah);
+        Log::getInstance()->output(Log::LogLevel::Warning,
+                                   "Velmo doesn't support this RAVuz intterupt no.0x%lx\n", ah);
         break;
     }
 }

@@ -88,7 +88,7 @@ void SysIntr::callNativeCode(Register* regs, unsigned long entry) {
 }
 
 void SysIntr::callSysIntr(Register* regs, unsigned long number) {
-    Log::getInstance()->output(-1, "Tavsys system call no.0x%lx\n", number);
+    Log::getInstance()->output(Log::LogLevel::Trace, "Tavsys system call no.0x%lx\n", number);
     MemoryForInside& m = *systemAddress->memory;
     switch (number) {
     case 0x100:
@@ -124,6 +124,6 @@ void SysIntr::callSysIntr(Register* regs, unsigned long number) {
         callNativeCode(regs, entry);
         return;
     }
-    Log::getInstance()->output(1, "Velmo doesn't support this tavsys system call no.0x%lx\n",
-                               number);
+    Log::getInstance()->output(Log::LogLevel::Warning,
+                               "Velmo doesn't support this tavsys system call no.0x%lx\n", number);
 }

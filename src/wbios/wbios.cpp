@@ -26,7 +26,7 @@ BiosIntr::BiosIntr(Taviko* taviko, Thread* thread)
 }
 
 void BiosIntr::callBiosIntr(Register* regs) {
-    Log::getInstance()->output(-1, "BIOS interrupt no.0x%lx\n",
+    Log::getInstance()->output(Log::LogLevel::Trace, "BIOS interrupt no.0x%lx\n",
                                static_cast<unsigned long>(regs->d0));
     registers = regs;
     switch (regs->d0) {
@@ -126,7 +126,8 @@ bool BiosIntr::roomForPlayer() const {
         players += dynamic_cast<const Sound*>(member.get()) ? 1 : 0;
     }
     if (players >= maxSoundPlayers) {
-        Log::getInstance()->output(1, "\nWarning. Too many sounds at once; one is dropped.\n");
+        Log::getInstance()->output(Log::LogLevel::Warning,
+                                   "\nWarning. Too many sounds at once; one is dropped.\n");
         return false;
     }
     return true;

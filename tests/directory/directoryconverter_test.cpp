@@ -165,8 +165,8 @@ private:
 TEST_F(ConverterTest, LogsEachConversion) {
     std::string text;
     Log::getInstance()->setLogOutput(std::make_unique<CaptureLog>(&text));
-    const int level = Log::getInstance()->getLogLevel();
-    Log::getInstance()->setLogLevel(0);
+    const Log::LogLevel level = Log::getInstance()->getLogLevel();
+    Log::getInstance()->setLogLevel(Log::LogLevel::Info);
     std::string dst;
     DirectoryConverter(&device, &root).convert("Data\\Save.DAT", dst);
     try {

@@ -85,7 +85,7 @@ TEST(WavSound, ARunWithoutBlocksLeavesAnEmptySound) {
 }
 
 TEST(WavSound, AnUnwritablePathWarnsOnce) {
-    CapturedLog log(1);
+    CapturedLog log(Log::LogLevel::Warning);
     TempDir dir;
     WavSound wav(dir.path("missing/x.wav"));
     for (int i = 0; i < 3; ++i) {
@@ -140,7 +140,7 @@ private:
 
 TEST(SDLSound, QueuesUnderTheDummyDriverAndDropsPastTheLatencyBound) {
     AudioDriver driver("dummy");
-    CapturedLog log(1);
+    CapturedLog log(Log::LogLevel::Warning);
     SDLSound sound;
     EXPECT_FALSE(sound.isOpened()) << "opened on the first block, not before";
     for (int i = 0; i < 40; ++i) {
@@ -157,7 +157,7 @@ TEST(SDLSound, NoDriverMeansSilenceAndOneWarning) {
     for (const char* name : {"none", "no-such-driver"}) {
         SCOPED_TRACE(name);
         AudioDriver driver(name);
-        CapturedLog log(1);
+        CapturedLog log(Log::LogLevel::Warning);
         SDLSound sound;
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(sound.output(ramp(i).data(), SDSound::blockBytes), -1);

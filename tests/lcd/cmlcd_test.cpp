@@ -61,7 +61,7 @@ TEST_F(Display, VariantsFollowTheOptions) {
 
 TEST_F(Display, AfterImageTimeBelowOneBecomesEightWithAWarning) {
     for (int value : {0, -3}) {
-        CapturedLog log(1);
+        CapturedLog log(Log::LogLevel::Warning);
         options().set_ai_value(value);
         CMLcd lcd(&machine);
         const auto* pix = dynamic_cast<CMLcdPixDefault*>(lcd.getCMLcdFunc()->getCMLcdPix());
@@ -70,7 +70,7 @@ TEST_F(Display, AfterImageTimeBelowOneBecomesEightWithAWarning) {
         EXPECT_TRUE(log.contains("Common.LCD.AfterImageTime = " + std::to_string(value)))
             << log.text();
     }
-    CapturedLog quiet(1);
+    CapturedLog quiet(Log::LogLevel::Warning);
     options().set_ai_value(3);
     CMLcd lcd(&machine);
     EXPECT_EQ(dynamic_cast<CMLcdPixDefault*>(lcd.getCMLcdFunc()->getCMLcdPix())->getAiValue(), 3);
@@ -82,7 +82,7 @@ TEST_F(Display, ExpansionOutOfRangeIsClampedWithAWarning) {
         int configured, used;
     } cases[] = {{0, 1}, {-2, 1}, {1000, CMLcd::maxExpansion}, {3, 3}};
     for (const auto& c : cases) {
-        CapturedLog log(1);
+        CapturedLog log(Log::LogLevel::Warning);
         options().set_expansion(c.configured);
         CMLcd lcd(&machine);
         EXPECT_EQ(lcd.getExpansion(), c.used);

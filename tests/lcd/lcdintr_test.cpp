@@ -119,7 +119,7 @@ TEST_F(LcdServices, EveryNumberIsServedOrWarned) {
         std::memset(ram() + blockAddress, 0, 64);
         Block block(n);
         block.u24(6, dataAddress).u24(10, dataAddress); // any address a function reads is RAM
-        CapturedLog log(-1);
+        CapturedLog log(Log::LogLevel::Trace);
         const Result r = call(block);
         EXPECT_TRUE(log.contains("LCD interrupt no. " + std::to_string(n) + "\n")) << n;
         const bool warned =
@@ -303,7 +303,7 @@ TEST_F(LcdServices, OneCharacterGaijiOrText) {
     RomGaiji gaiji;
     const unsigned char* glyph = gaiji.getGaijiData(0xF89C);
     ASSERT_NE(glyph, nullptr);
-    CapturedLog log(0);
+    CapturedLog log(Log::LogLevel::Info);
     EXPECT_EQ(call(Block(21).u16(2, 10).u16(4, 20).u16(6, 0xF89C).u16(8, 0)), zero);
     EXPECT_TRUE(log.contains("put GAIJI code f89c\n"));
     for (int r = 0; r < 12; ++r) {
@@ -404,7 +404,7 @@ TEST_F(LcdServices, GetWritesNothingPastTheEndOfRam) {
 }
 
 TEST_F(LcdServices, PutFromRomAndFromNowhere) {
-    CapturedLog log(0);
+    CapturedLog log(Log::LogLevel::Info);
     const unsigned long mark = 0x25D10E; // scroll mark, 9 x 6
     EXPECT_EQ(call(Block(30).u16(2, 20).u16(4, 10).u24(6, mark).u16(10, 0)), zero);
     EXPECT_TRUE(log.contains("put MMP in ROM. address = 0x25d10e\n")) << log.text();

@@ -10,7 +10,7 @@
 
 class CapturedLog {
 public:
-    explicit CapturedLog(int level = -1) {
+    explicit CapturedLog(Log::LogLevel level = Log::LogLevel::Trace) {
         auto out = std::make_unique<Sink>();
         sink = out.get();
         Log::getInstance()->setLogOutput(std::move(out));
@@ -18,7 +18,7 @@ public:
     }
     ~CapturedLog() {
         Log::getInstance()->freeLogOutput();
-        Log::getInstance()->setLogLevel(0);
+        Log::getInstance()->setLogLevel(Log::LogLevel::Info);
     }
     CapturedLog(const CapturedLog&) = delete;
     CapturedLog& operator=(const CapturedLog&) = delete;

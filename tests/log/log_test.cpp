@@ -44,13 +44,13 @@ protected:
     }
     static void reset() {
         Log::getInstance()->freeLogOutput();
-        Log::getInstance()->setLogLevel(0);
+        Log::getInstance()->setLogLevel(Log::LogLevel::Info);
     }
     // One message at each level the program uses; returns what reached standard error.
     static std::string emitEveryLevel() {
         CaptureStderr();
         for (int level = -1; level <= 2; ++level) {
-            Log::getInstance()->output(level, "L%d\n", level);
+            Log::getInstance()->output(static_cast<Log::LogLevel>(level), "L%d\n", level);
         }
         return GetCapturedStderr();
     }
@@ -64,7 +64,7 @@ struct Route {
     const char* name;
     int earlierType; // configured first, with threshold 0
     int type;
-    int level;
+    int level; // as read from the settings
     FileName file;
     const char* toStderr;
     const char* toFile; // nullptr: the file must not exist
@@ -90,8 +90,9 @@ TEST_P(LogRouting, PerTypeAndLevel) {
     default:
         break;
     }
-    Log::setup(r.earlierType, 0, good.c_str());
-    Log::setup(r.type, r.level, r.file == FileName::Null ? nullptr : name.c_str());
+    Log::setup(r.earlierType, Log::LogLevel::Info, good.c_str());
+    Log::setup(r.type, static_cast<Log::LogLevel>(r.level),
+               r.file == FileName::Null ? nullptr : name.c_str());
     EXPECT_EQ(emitEveryLevel(), r.toStderr);
     Log::getInstance()->freeLogOutput(); // closes the file
     if (r.toFile == nullptr) {
@@ -126,16 +127,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LogTest, FormatsAndCutsAt1023Characters) {
     Log* log = Log::getInstance();
-    Log::setup(1, 0, nullptr);
+    Log::setup(1, Log::LogLevel::Info, nullptr);
     CaptureStderr();
-    log->output(0, "%s=%d%c", "speed", 100, '\n');
+    log->output(Log::LogLevel::Info, "%s=%d%c", "speed", 100, '\n');
     EXPECT_EQ(GetCapturedStderr(), "speed=100\n");
 
     const std::string exact(1023, 'e');
     const std::string longer(5000, 'l');
     CaptureStderr();
-    log->output(2, "%s", exact.c_str());
-    log->output(2, "%s", longer.c_str());
+    log->output(Log::LogLevel::Error, "%s", exact.c_str());
+    log->output(Log::LogLevel::Error, "%s", longer.c_str());
     EXPECT_EQ(GetCapturedStderr(), exact + longer.substr(0, 1023));
 }
 
@@ -143,15 +144,15 @@ TEST_F(LogTest, Output2WritesTextUnchanged) {
     Log* log = Log::getInstance();
     const std::string longer(2000, 'x');
     CaptureStderr();
-    log->output2(2, "100% %d %s\n");
-    log->output2(1, "dropped\n");
-    log->output2(2, longer.c_str());
+    log->output2(Log::LogLevel::Error, "100% %d %s\n");
+    log->output2(Log::LogLevel::Warning, "dropped\n");
+    log->output2(Log::LogLevel::Error, longer.c_str());
     EXPECT_EQ(GetCapturedStderr(), "100% %d %s\n" + longer);
 
-    Log::setup(1, 1, nullptr);
+    Log::setup(1, Log::LogLevel::Warning, nullptr);
     CaptureStderr();
-    log->output2(0, "below\n");
-    log->output2(1, "at\n");
+    log->output2(Log::LogLevel::Info, "below\n");
+    log->output2(Log::LogLevel::Warning, "at\n");
     EXPECT_EQ(GetCapturedStderr(), "at\n");
 }
 
@@ -160,18 +161,19 @@ TEST_F(LogTest, FileIsAppendedToAndClosedWhenReplaced) {
     const std::string second = dir + "/second.log";
     std::ofstream(first) << "earlier run\n";
 
-    Log::setup(2, 0, first.c_str());
-    Log::getInstance()->output(0, "loaded %s\n", "a.exf");
-    Log::setup(2, 0, second.c_str()); // the first file is closed, its text complete
+    Log::setup(2, Log::LogLevel::Info, first.c_str());
+    Log::getInstance()->output(Log::LogLevel::Info, "loaded %s\n", "a.exf");
+    Log::setup(2, Log::LogLevel::Info,
+               second.c_str()); // the first file is closed, its text complete
     EXPECT_EQ(readFile(first), "earlier run\nloaded a.exf\n");
 
-    Log::getInstance()->output(2, "fault\n");
+    Log::getInstance()->output(Log::LogLevel::Error, "fault\n");
     Log::getInstance()->setLogOutput(nullptr);
     EXPECT_EQ(readFile(second), "fault\n");
 }
 
 TEST_F(LogTest, AfterFreeOnlyErrorsGetOut) {
-    Log::setup(1, -1, nullptr);
+    Log::setup(1, Log::LogLevel::Trace, nullptr);
     Log::getInstance()->freeLogOutput();
     EXPECT_EQ(emitEveryLevel(), "L2\n");
 }
@@ -216,7 +218,8 @@ TEST_F(LogTest, ThreadsWritingAtOnceNeverShareALine) {
     const std::string padding(300, 'x'); // long messages widen any window between threads
     auto write = [&](int t) {
         for (int i = 0; i < perThread; ++i) {
-            Log::getInstance()->output(0, "thread %d message %05d %s end\n", t, i, padding.c_str());
+            Log::getInstance()->output(Log::LogLevel::Info, "thread %d message %05d %s end\n", t, i,
+                                       padding.c_str());
         }
     };
     auto check = [&](const std::string& text) {
@@ -259,7 +262,7 @@ TEST_F(LogTest, ThreadsWritingAtOnceNeverShareALine) {
     check(kept->got);
 
     const std::string path = dir + "/threads.log";
-    Log::setup(2, 0, path.c_str());
+    Log::setup(2, Log::LogLevel::Info, path.c_str());
     runAll();
     Log::getInstance()->freeLogOutput();
     check(readFile(path));

@@ -20,7 +20,7 @@ struct KeyBufferTest : ::testing::Test {
 };
 
 TEST_F(KeyBufferTest, HoldsNineteenAndRefusesTheTwentiethWithoutCorruptingTheRing) {
-    CapturedLog log(1);
+    CapturedLog log(Log::LogLevel::Warning);
     // Start mid-ring so the refusal is tested across the wrap.
     for (int i = 0; i < 7; ++i) {
         keys.enQueueKey(0x2001);
@@ -41,7 +41,7 @@ TEST_F(KeyBufferTest, HoldsNineteenAndRefusesTheTwentiethWithoutCorruptingTheRin
 }
 
 TEST_F(KeyBufferTest, RefusedReleaseStillClearsItsButton) {
-    CapturedLog log(1);
+    CapturedLog log(Log::LogLevel::Warning);
     keys.enQueueKey(0x2020);
     for (int i = 0; i < 18; ++i) {
         keys.enQueueKey(0x2001);

@@ -146,7 +146,7 @@ TEST_F(Emulation, OpenLoadsTheFileChosenInTheDialog) {
     });
     std::string logged;
     Log::getInstance()->setLogOutput(std::make_unique<CapturedLog>(logged));
-    Log::getInstance()->setLogLevel(0);
+    Log::getInstance()->setLogLevel(Log::LogLevel::Info);
     open->trigger();
     Log::getInstance()->setLogOutput(nullptr);
     EXPECT_TRUE(served);
@@ -338,7 +338,7 @@ TEST_F(Emulation, WithNoAudioDeviceAWarningAndSilence) {
     qputenv("SDL_AUDIODRIVER", "no-such-driver");
     std::string logged;
     Log::getInstance()->setLogOutput(std::make_unique<CapturedLog>(logged));
-    Log::getInstance()->setLogLevel(1);
+    Log::getInstance()->setLogLevel(Log::LogLevel::Warning);
     start();
     window->setSpeed(0);
     runProgram(std::string(VELMO_BINARY_DIR) + "/examples/tune.exf");

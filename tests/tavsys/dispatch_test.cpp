@@ -1,3 +1,4 @@
+#include "isa/symboltable.h"
 #include "lcd/testenv.h"
 #include "support/machinefixture.h"
 #include "tavsys/interruption.h"
@@ -5,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -65,7 +68,7 @@ TEST_F(Dispatch, TableIsWrittenOncePerMachine) {
 
 // Every number below 0x400: served in place, entered into the image, or logged and ignored.
 TEST_F(Dispatch, EveryTavsysNumber) {
-    CapturedLog log(1);
+    CapturedLog log(Log::LogLevel::Warning);
     const std::set<uint32_t> inPlace = {0x100, 0x101, 0x102, 0x10B, 0x10C, 0x125, 0x126, 0x13A};
     for (uint32_t n = 0; n < 0x400; ++n) {
         SCOPED_TRACE(testing::Message() << "tavsys 0x" << std::hex << n);
@@ -135,6 +138,23 @@ TEST_F(Dispatch, NativeEntriesOfTheTable) {
     EXPECT_EQ(count, 44);
 }
 
+// The stubs of native/entries.inc carry a label tavsys_NNN for each number they serve; the
+// table must send every number to its label and no other number anywhere.
+TEST(NativeEntryTable, MatchesTheLabelsOfTheAssembledImage) {
+    SymbolTable symbols;
+    std::string error;
+    ASSERT_TRUE(symbols.read(VELMO_BINARY_DIR "/generated/nativecode.sym", &error)) << error;
+    int labelled = 0;
+    for (uint32_t n = 0; n < 0x1000; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "tavsys_%03x", n);
+        const auto label = symbols.address(name);
+        labelled += label.has_value();
+        EXPECT_EQ(SysIntr::nativeEntry(n), label.value_or(0)) << std::hex << n;
+    }
+    EXPECT_EQ(labelled, 44);
+}
+
 TEST_F(Dispatch, ExitQueryFollowsTheMachineState) {
     for (TavikoState s : {tavikostate::running, tavikostate::idle, tavikostate::reloadRequested,
                           tavikostate::newLoadRequested, tavikostate::destroyRequested}) {
@@ -156,7 +176,7 @@ TEST_F(Dispatch, KeyInputBlocksWithoutAKey) {
 }
 
 TEST_F(Dispatch, AddressesAroundTheServiceRange) {
-    CapturedLog log(1);
+    CapturedLog log(Log::LogLevel::Warning);
     Register before = base();
     before.a0 = 0x3FF;
     call("jsr (a0)", before);

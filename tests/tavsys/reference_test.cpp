@@ -92,7 +92,7 @@ protected:
         directory = std::make_unique<UnixDirectory>(root.root().c_str());
         taviko = std::make_unique<Taviko>(directory.get(), options, &ini);
         taviko->setSDLcd(&lcd);
-        log = std::make_unique<CapturedLog>(1);
+        log = std::make_unique<CapturedLog>(Log::LogLevel::Warning);
         taviko->startMainThread(org);
         Assembler as;
         ASSERT_TRUE(as.assembleText(".org " + std::to_string(org) + "\njsr (a2)\nnop\n"));

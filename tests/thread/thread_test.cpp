@@ -356,7 +356,7 @@ protected:
 };
 
 TEST_F(SliceAgainstStepping, RandomProgramsCallingServices) {
-    CapturedLog quiet(2);
+    CapturedLog quiet(Log::LogLevel::Error);
     std::mt19937 random(20261215);
     for (int program = 0; program < 40; ++program) {
         const std::string source = randomProgram(random, 60);

@@ -261,7 +261,7 @@ TEST_F(Bios, MelodiesAreBoundedByDeviceMemory) {
 }
 
 TEST_F(Bios, PlayersAreCapped) {
-    CapturedLog log(1);
+    CapturedLog log(Log::LogLevel::Warning);
     for (int i = 0; i < BiosIntr::maxSoundPlayers + 3; ++i) {
         Register before = base(0xE1D);
         before.a0 = 0x9000;

@@ -64,7 +64,8 @@ bool Frame::isFrameUpdateSkip() {
         }
         consecutiveSkips = 0;
         Log::getInstance()->output(
-            1, "over skipmaxframe. force to update frame. frame update time = %d\n",
+            Log::LogLevel::Warning,
+            "over skipmaxframe. force to update frame. frame update time = %d\n",
             static_cast<int>(updateTime));
         return false;
     }
@@ -84,7 +85,8 @@ void Frame::endFrame() {
     const double total = static_cast<double>(totalTime);
     const double rate = totalTime != 0 ? frameCount / total * 1000 : 0;
     const double graphic = totalTime != 0 ? (frameCount - skipCount) / total * 1000 : 0;
-    Log::getInstance()->output(0, "\n%ld ms, %d frame, % f fps, graphic %f fps (%d frame skip)\n",
+    Log::getInstance()->output(Log::LogLevel::Info,
+                               "\n%ld ms, %d frame, % f fps, graphic %f fps (%d frame skip)\n",
                                static_cast<long>(totalTime), static_cast<int>(frameCount), rate,
                                graphic, static_cast<int>(skipCount));
 }

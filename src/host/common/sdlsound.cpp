@@ -20,7 +20,8 @@ int SDLSound::openDevice() {
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         failed = true;
-        Log::getInstance()->output(1, "\nWarning. No sound device (%s); sound is off.\n",
+        Log::getInstance()->output(Log::LogLevel::Warning,
+                                   "\nWarning. No sound device (%s); sound is off.\n",
                                    SDL_GetError());
         return -1;
     }
@@ -34,7 +35,8 @@ int SDLSound::openDevice() {
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
         failed = true;
-        Log::getInstance()->output(1, "\nWarning. No sound device (%s); sound is off.\n",
+        Log::getInstance()->output(Log::LogLevel::Warning,
+                                   "\nWarning. No sound device (%s); sound is off.\n",
                                    SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         subsystem = false;

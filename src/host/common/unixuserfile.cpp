@@ -7,7 +7,8 @@
 bool UnixUserFile::load(const char* givenHome) {
     const char* found = givenHome != nullptr ? givenHome : std::getenv("HOME");
     if (found == nullptr) {
-        Log::getInstance()->output2(2, "Error!! environment value HOME is not defined.\n");
+        Log::getInstance()->output2(Log::LogLevel::Error,
+                                    "Error!! environment value HOME is not defined.\n");
         return false;
     }
     home = found;

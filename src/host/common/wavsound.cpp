@@ -77,8 +77,9 @@ int WavSound::createFile() {
     const auto h = header(0);
     if (f < 0 || !writeAll(f, h.data(), h.size(), 0)) {
         failed = true;
-        Log::getInstance()->output(1, "\nWarning. Cannot write the sound file %s: %s\n",
-                                   path.c_str(), std::strerror(errno));
+        Log::getInstance()->output(Log::LogLevel::Warning,
+                                   "\nWarning. Cannot write the sound file %s: %s\n", path.c_str(),
+                                   std::strerror(errno));
         if (f >= 0) {
             ::close(f);
         }

@@ -400,7 +400,7 @@ void QTETaviko::openPath(const QString& path) {
         return;
     }
     const QByteArray local = path.toLocal8Bit();
-    Log::getInstance()->output(0, "Load file (%s)\n", local.constData());
+    Log::getInstance()->output(Log::LogLevel::Info, "Load file (%s)\n", local.constData());
     machine->requestNewLoad(local.constData());
     eventFlag = 1;
 }
