@@ -32,12 +32,15 @@ set(velmo_compressed)
 file(GLOB velmo_man_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.1)
 foreach(page ${velmo_man_pages} ${CMAKE_SOURCE_DIR}/data/package/changelog)
   get_filename_component(name ${page} NAME)
+  # The man pages take their version from project().
+  set(source ${CMAKE_BINARY_DIR}/versioned/${name})
+  configure_file(${page} ${source} @ONLY)
   set(out ${CMAKE_BINARY_DIR}/compressed/${name}.gz)
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/compressed
-    COMMAND ${VELMO_GZIP} -9nc ${page} > ${out}
-    DEPENDS ${page}
+    COMMAND ${VELMO_GZIP} -9nc ${source} > ${out}
+    DEPENDS ${source}
     VERBATIM)
   list(APPEND velmo_compressed ${out})
   if(name STREQUAL "changelog")
@@ -48,8 +51,8 @@ foreach(page ${velmo_man_pages} ${CMAKE_SOURCE_DIR}/data/package/changelog)
 endforeach()
 add_custom_target(velmo_compressed ALL DEPENDS ${velmo_compressed})
 
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/data/package/copyright
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/programming.md
+              ${CMAKE_SOURCE_DIR}/data/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 file(GLOB velmo_example_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.s)
 install(FILES ${velmo_example_sources} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/include DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
