@@ -2,6 +2,8 @@
 #include "isa/assembler.h"
 #include "isa/symboltable.h"
 
+#include "toolcommandline.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -55,16 +57,8 @@ int main(int argc, char** argv) {
     app.add_flag("--no-symbols", noSymbols,
                  "do not write the labels beside the output (OUT with .sym)");
     app.add_option("FILE", input, "assembly source")->required();
-    app.set_version_flag("--version", "velmo-as " VELMO_VERSION, "print the version");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "velmo-as: " << e.what() << " (velmo-as --help)\n";
-        return 1;
+    if (const auto status = parseToolCommandLine(app, "velmo-as", argc, argv)) {
+        return *status;
     }
 
     Assembler as;

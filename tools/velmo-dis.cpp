@@ -3,6 +3,8 @@
 #include "isa/exfheader.h"
 #include "isa/symboltable.h"
 
+#include "toolcommandline.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -30,16 +32,8 @@ int main(int argc, char** argv) {
     app.add_option("--symbols", symbolFile,
                    "labels to show (default: FILE with .sym, when there is one)");
     app.add_option("FILE", input, "file to disassemble")->required();
-    app.set_version_flag("--version", "velmo-dis " VELMO_VERSION, "print the version");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "velmo-dis: " << e.what() << " (velmo-dis --help)\n";
-        return 1;
+    if (const auto status = parseToolCommandLine(app, "velmo-dis", argc, argv)) {
+        return *status;
     }
 
     SymbolTable symbols;

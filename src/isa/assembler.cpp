@@ -59,8 +59,9 @@ bool reserved(std::string_view s) {
     return registerName(s, &n) != 0 || l == "psw" || l == "mdr";
 }
 
-// Position after the comment-free part of a line (a ';' outside quotes starts a comment).
-std::size_t commentStart(std::string_view s) {
+// Position of the first character outside quotes that starts `mark` (a '\' in quotes escapes
+// the next character), or npos.
+std::size_t outsideQuotes(std::string_view s, std::string_view mark) {
     char quote = 0;
     for (std::size_t k = 0; k < s.size(); ++k) {
         const char c = s[k];
@@ -72,31 +73,21 @@ std::size_t commentStart(std::string_view s) {
             }
         } else if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == ';') {
-            return k;
-        }
-    }
-    return s.size();
-}
-
-// Position of a "//" outside quotes, or npos.
-std::size_t slashesAt(std::string_view s) {
-    char quote = 0;
-    for (std::size_t k = 0; k + 1 < s.size(); ++k) {
-        const char c = s[k];
-        if (quote) {
-            if (c == '\\') {
-                ++k;
-            } else if (c == quote) {
-                quote = 0;
-            }
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '/' && s[k + 1] == '/') {
+        } else if (s.substr(k).starts_with(mark)) {
             return k;
         }
     }
     return std::string_view::npos;
+}
+
+// Position after the comment-free part of a line (a ';' outside quotes starts a comment).
+std::size_t commentStart(std::string_view s) {
+    return std::min(outsideQuotes(s, ";"), s.size());
+}
+
+// Position of a "//" outside quotes, or npos.
+std::size_t slashesAt(std::string_view s) {
+    return outsideQuotes(s, "//");
 }
 
 // Splits at commas outside parentheses and quotes.
