@@ -15,7 +15,6 @@ namespace {
 
 constexpr int maxIncludeDepth = 16;
 constexpr int maxPasses = 64;
-constexpr std::size_t maxErrors = 100;
 constexpr uint32_t maxImage = 0x120000; // device memory
 
 std::string_view trim(std::string_view s) {
