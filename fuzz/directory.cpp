@@ -100,10 +100,20 @@ bool isBelow(const std::string& path, const std::string& root) {
     return path == root || path.rfind(root + "/", 0) == 0;
 }
 
+// Single-byte letters lowered; the second byte of a Shift-JIS character is kept as it is.
 std::string lower(std::string s) {
-    for (char& c : s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        if (lead && i + 1 < s.size()) {
+            const auto t = static_cast<unsigned char>(s[i + 1]);
+            if ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC)) {
+                ++i;
+                continue;
+            }
+        }
         if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
+            s[i] = static_cast<char>(c - 'A' + 'a');
         }
     }
     return s;
