@@ -162,6 +162,9 @@ TEST(Headless, ExitStatusesAndUsageErrors) {
         {{"/nonexistent/prog.exf"}, 2, "not found"},
         {{folder}, 2, "invalid"},
         {{std::string(VELMO_SOURCE_DIR) + "/README.md"}, 2, "not associated"},
+        {{"--screenshot", "/nonexistent/dir/shot.png", example("drawing")}, 1, "Cannot write"},
+        {{"--screenshot", example("drawing"), example("drawing")}, 1, "would overwrite"},
+        {{"--wav", example("tune"), example("tune")}, 1, "would overwrite"},
     };
     for (const Case& c : cases) {
         const HeadlessRun run = runHeadless(c.args);

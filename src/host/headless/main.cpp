@@ -29,6 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -120,6 +121,15 @@ int run(const HeadlessOptions& options) {
         std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
         return exitUsage;
     }
+    // An output never replaces the program it was made from.
+    for (const std::string* output : {&options.screenshot, &options.wav}) {
+        std::error_code error;
+        if (!output->empty() && std::filesystem::equivalent(*output, options.file, error)) {
+            std::fprintf(stderr, "velmo-headless: %s would overwrite the program %s\n",
+                         output->c_str(), options.file.c_str());
+            return exitUsage;
+        }
+    }
     // The file gets every block the players make, whatever the desktop's sound setting.
     std::unique_ptr<WavSound> wav;
     if (!options.wav.empty()) {
@@ -197,7 +207,9 @@ int run(const HeadlessOptions& options) {
         try {
             PngWriter::write(options.screenshot, image.width, image.height, image.levels);
         } catch (const std::exception& e) {
+            // The run is not reported a success when an output it was asked for is missing.
             std::fprintf(stderr, "velmo-headless: %s\n", e.what());
+            return exitUsage;
         }
     }
     if (options.stats) {
