@@ -13,16 +13,28 @@ all: build
 deps:
 	@scripts/install-deps
 
+RELEASE_CONFIG := -DCMAKE_BUILD_TYPE=Release -DVELMO_TESTS=OFF
+TEST_CONFIG    := -DCMAKE_BUILD_TYPE=Debug -DVELMO_SANITIZE=ON -DVELMO_BENCH=OFF
+
 build: deps
-	cmake -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVELMO_TESTS=OFF
+	cmake -S . -B $(RELEASE_DIR) $(GENERATOR) $(RELEASE_CONFIG)
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 # The release build is part of the test: optimised builds warn where debug builds do not.
-test: build
-	cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVELMO_SANITIZE=ON -DVELMO_BENCH=OFF
-	cmake --build $(TEST_DIR) -j $(JOBS)
+# Both builds run side by side: each ends on a few long compiles (the interpreter's run
+# loop above all) that leave cores idle, and the other build fills them.
+test: deps
+	cmake -S . -B $(RELEASE_DIR) $(GENERATOR) $(RELEASE_CONFIG)
+	cmake -S . -B $(TEST_DIR) $(GENERATOR) $(TEST_CONFIG)
+	@$(MAKE) --no-print-directory -j2 test-build-release test-build-test
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 	@scripts/check-package $(RELEASE_DIR)
+
+.PHONY: test-build-release test-build-test
+test-build-release:
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+test-build-test:
+	cmake --build $(TEST_DIR) -j $(JOBS)
 
 # The .deb of the release build, checked with lintian (build/release/velmo_VERSION_ARCH.deb).
 package: build
