@@ -13,9 +13,12 @@
 #include "host/common/unixuserfile.h"
 #include "host/common/virtualframe.h"
 #include "host/common/wavsound.h"
+#include "host/headless/exitstatus.h"
 #include "host/headless/frameclock.h"
 #include "host/headless/headlessdriver.h"
 #include "host/headless/headlessoptions.h"
+#include "host/headless/screentext.h"
+#include "host/headless/untilwatch.h"
 #include "isa/disassembler.h"
 #include "lcd/cmlcd.h"
 #include "lcd/cmlcdfunc.h"
@@ -29,19 +32,16 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
-
-constexpr int exitUsage = 1;
-constexpr int exitFault = 3;
 
 void stopOnSignal(int) {
     HeadlessDriver::signalStop();
 }
-constexpr int exitLoad = 2;
 
 // The display window of a run without a window: fonts for device text, nothing to paint.
 class HeadlessLcd : public HostLcd {
@@ -71,20 +71,6 @@ private:
     const Memory& memory;
 };
 
-void dumpScreen(const CMLcd& lcd) {
-    const CMLcdFunc& func = *lcd.getCMLcdFunc();
-    const int x0 = lcd.getWindowX();
-    const int y0 = lcd.getWindowY();
-    std::string out;
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 102; ++x) {
-            out += func.getPoint(x0 + x, y0 + y) ? '#' : '.';
-        }
-        out += '\n';
-    }
-    std::fputs(out.c_str(), stdout);
-}
-
 void dumpRegisters(const Taviko& taviko) {
     const MainThread* main = taviko.getMainThread();
     if (main == nullptr) {
@@ -111,24 +97,35 @@ void dumpMemory(const Memory& memory, const MemoryDump& d) {
     }
 }
 
+// The status of a run that was carried out, from how it ended.
+int exitStatus(const HeadlessOptions& options, EndReason reason, std::optional<int> exitCode) {
+    switch (reason) {
+    case EndReason::Fault:
+        return exitstatus::fault;
+    case EndReason::Limit:
+        return options.until.empty() ? exitstatus::ended : exitstatus::limit;
+    case EndReason::Until:
+        return exitCode.value_or(exitstatus::ended);
+    case EndReason::Ended:
+        return options.until.empty() ? exitCode.value_or(exitstatus::ended) : exitstatus::ended;
+    }
+    return exitstatus::ended;
+}
+
 int run(const HeadlessOptions& options) {
     UnixUserFile user;
     if (!options.configure(user)) {
-        return exitUsage;
+        return exitstatus::usage;
     }
     Option& settings = user.getOption();
     if (const std::string problem = ConfigOptions::rootProblem(settings); !problem.empty()) {
         std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
-        return exitUsage;
+        return exitstatus::usage;
     }
-    // An output never replaces the program it was made from.
-    for (const std::string* output : {&options.screenshot, &options.wav}) {
-        std::error_code error;
-        if (!output->empty() && std::filesystem::equivalent(*output, options.file, error)) {
-            std::fprintf(stderr, "velmo-headless: %s would overwrite the program %s\n",
-                         output->c_str(), options.file.c_str());
-            return exitUsage;
-        }
+    // An output that cannot be written is found before the run, and never replaces an input.
+    if (const std::string problem = options.outputProblem(); !problem.empty()) {
+        std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
+        return exitstatus::usage;
     }
     // The file gets every block the players make, whatever the desktop's sound setting.
     std::unique_ptr<WavSound> wav;
@@ -153,22 +150,32 @@ int run(const HeadlessOptions& options) {
     Taviko taviko(&root, settings, &user.getMarloIni(), std::move(clock));
     taviko.setupLog();
     taviko.setFindFiles(hostFindFiles(root));
-    HeadlessDriver driver(options, taviko);
+    std::vector<UntilCondition> until = options.until;
+    if (const std::string problem = UntilWatch::resolveLabels(until, options.file);
+        !problem.empty()) {
+        std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
+        return exitstatus::usage;
+    }
+    TraceObserver trace(taviko.getMemory());
+    UntilWatch watch(std::move(until), options.exitCodeFrom, taviko,
+                     options.trace ? &trace : nullptr);
+    if (watch.wantsInstructions()) {
+        taviko.setCpuObserver(&watch);
+    } else if (options.trace) {
+        taviko.setCpuObserver(&trace);
+    }
+    HeadlessDriver driver(options, taviko, &watch);
 
     std::unique_ptr<FtFontSet> fonts;
     try {
         fonts = std::make_unique<FtFontSet>(FontFiles::locate());
     } catch (const FontError& e) {
         std::fprintf(stderr, "velmo-headless: %s\n", e.what());
-        return exitUsage;
+        return exitstatus::usage;
     }
     HeadlessLcd lcd(taviko.getCMLcd(), *fonts);
     taviko.setSDLcd(&lcd);
 
-    TraceObserver trace(taviko.getMemory());
-    if (options.trace) {
-        taviko.setCpuObserver(&trace);
-    }
     if (wav) {
         taviko.setSDSound(wav.get());
     }
@@ -176,7 +183,7 @@ int run(const HeadlessOptions& options) {
     if (const auto error =
             LoadError::catching([&] { taviko.load(options.file.c_str()); }, options.file)) {
         std::fprintf(stderr, "%s\n", error->describe().c_str());
-        return exitLoad;
+        return exitstatus::load;
     }
 
     // SIGINT and SIGTERM end the run as the slice limit does: files closed, the WAV finished.
@@ -194,7 +201,7 @@ int run(const HeadlessOptions& options) {
     const double hostSeconds = std::chrono::duration<double>(hostTime).count();
 
     if (options.dumpScreen) {
-        dumpScreen(*taviko.getCMLcd());
+        std::fputs(screenText(*taviko.getCMLcd()).c_str(), stdout);
     }
     if (options.dumpRegs) {
         dumpRegisters(taviko);
@@ -209,19 +216,20 @@ int run(const HeadlessOptions& options) {
         } catch (const std::exception& e) {
             // The run is not reported a success when an output it was asked for is missing.
             std::fprintf(stderr, "velmo-headless: %s\n", e.what());
-            return exitUsage;
+            return exitstatus::usage;
         }
     }
     if (options.stats) {
         const double emulatedSeconds = static_cast<double>(taviko.getSliceCount()) / 64.0;
         const double speed = hostSeconds > 0 ? emulatedSeconds / hostSeconds : 0.0;
-        std::printf("slices %llu, cycles %llu, instructions %llu, host-ms %lld, speed x%.1f\n",
-                    static_cast<unsigned long long>(taviko.getSliceCount()),
-                    static_cast<unsigned long long>(taviko.getCycleCount()),
-                    static_cast<unsigned long long>(taviko.getInstructionCount()),
-                    static_cast<long long>(hostMs), speed);
+        std::printf(
+            "slices %llu, cycles %llu, instructions %llu, host-ms %lld, speed x%.1f, end %s\n",
+            static_cast<unsigned long long>(taviko.getSliceCount()),
+            static_cast<unsigned long long>(taviko.getCycleCount()),
+            static_cast<unsigned long long>(taviko.getInstructionCount()),
+            static_cast<long long>(hostMs), speed, endReasonName(driver.endReason()));
     }
-    return driver.endedByFault() ? exitFault : 0;
+    return exitStatus(options, driver.endReason(), watch.exitCode());
 }
 
 } // namespace
@@ -237,6 +245,6 @@ int main(int argc, char** argv) {
         return status;
     } catch (const UsageError& e) {
         std::fprintf(stderr, "velmo-headless: %s\n", e.what());
-        return exitUsage;
+        return exitstatus::usage;
     }
 }
