@@ -22,7 +22,14 @@ HeadlessDriver::HeadlessDriver(const HeadlessOptions& run, Taviko& machine, Unti
 
 volatile std::sig_atomic_t HeadlessDriver::signalled = 0;
 
+void HeadlessDriver::noteFault() {
+    if (first.empty() && machine.getFaultCount() > 0) {
+        first = machine.getLastFault();
+    }
+}
+
 Runner::Poll HeadlessDriver::poll() {
+    noteFault();
     if (signalled) {
         reason = EndReason::Limit;
         return Runner::Poll::Stop;

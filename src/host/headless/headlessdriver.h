@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class Taviko;
 class UntilWatch;
@@ -27,6 +28,10 @@ public:
     Runner::Poll poll();
     // Why the run ended; Limit until it has.
     EndReason endReason() const { return reason; }
+    // The program's first fault in a line (the last of the slice it came in); empty: none.
+    const std::string& firstFault() const { return first; }
+    // Takes note of a fault of the last slice; poll does it too.
+    void noteFault();
     // The --until condition that ended the run; null when none did.
     const UntilCondition* conditionMet() const { return met; }
     // From a signal handler: the run ends at the next poll, as at the slice limit.
@@ -37,6 +42,7 @@ private:
     Taviko& machine;
     UntilWatch* watch;
     const UntilCondition* met = nullptr;
+    std::string first;
     std::size_t nextKey = 0;
     uint64_t checkedSlice = 0; // the slice after which the conditions were last looked at
     EndReason reason = EndReason::Limit;

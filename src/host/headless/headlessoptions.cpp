@@ -187,13 +187,14 @@ bool sameFile(const std::string& a, const std::string& b) {
 } // namespace
 
 std::vector<HeadlessOptions::NamedFile> HeadlessOptions::inputs() const {
-    std::vector<NamedFile> files{{"FILE", &file}};
+    std::vector<NamedFile> files{{"FILE", &file}, {"--expect-screen", &expectScreen}};
     std::erase_if(files, [](const NamedFile& f) { return f.path->empty(); });
     return files;
 }
 
 std::vector<HeadlessOptions::NamedFile> HeadlessOptions::outputs() const {
-    std::vector<NamedFile> files{{"--screenshot", &screenshot}, {"--wav", &wav}};
+    std::vector<NamedFile> files{
+        {"--screenshot", &screenshot}, {"--wav", &wav}, {"--report", &report}};
     std::erase_if(files, [](const NamedFile& f) { return f.path->empty(); });
     return files;
 }
@@ -262,6 +263,13 @@ Options:
   --exit-code-from REG|mem:ADDR
                         the exit status is the low byte of the main thread's register REG
                         (d0-d3, a0-a3, pc, mdr, psw) or the byte at ADDR at the end
+  --expect-screen FILE  at the end, compare the window with FILE: a text picture in the
+                        --dump-screen format, or a PNG compared with the screenshot; on a
+                        mismatch the status is 4 and FILE.diff.png shows the difference
+                        (matching dots grey, missing red, extra blue)
+  --report FILE         at the end, write a JSON report: slices, instructions, cycles,
+                        faults (count, first), how the run ended, exit status, host time,
+                        the dumps asked for and the screen check
   --help                print this help
   --version             print the version
 
@@ -316,6 +324,8 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
     std::string exitCode;
     app.add_option("--until", untils)->allow_extra_args(false);
     app.add_option("--exit-code-from", exitCode);
+    app.add_option("--expect-screen", o.expectScreen);
+    app.add_option("--report", o.report);
     app.add_option("FILE", o.file);
     try {
         app.parse(argc, argv);

@@ -66,6 +66,8 @@ struct HeadlessOptions : ConfigOptions {
     bool stopOnFault = false;
     std::vector<UntilCondition> until;
     std::optional<ExitCodeSource> exitCodeFrom;
+    std::string expectScreen;
+    std::string report;
 
     // The files the run reads and writes, with the option that names each.
     struct NamedFile {

@@ -17,6 +17,8 @@
 #include "host/headless/frameclock.h"
 #include "host/headless/headlessdriver.h"
 #include "host/headless/headlessoptions.h"
+#include "host/headless/runreport.h"
+#include "host/headless/screencheck.h"
 #include "host/headless/screentext.h"
 #include "host/headless/untilwatch.h"
 #include "isa/disassembler.h"
@@ -71,27 +73,34 @@ private:
     const Memory& memory;
 };
 
-void dumpRegisters(const Taviko& taviko) {
+std::string registerText(const Taviko& taviko) {
     const MainThread* main = taviko.getMainThread();
     if (main == nullptr) {
-        std::puts("no main thread");
-        return;
+        return "no main thread\n";
     }
     char text[Register::textSize];
     main->getCpu().registers.toString(text);
-    std::fputs(text, stdout);
-    if (text[0] != 0 && text[std::char_traits<char>::length(text) - 1] != '\n') {
-        std::fputc('\n', stdout);
+    std::string out = text;
+    if (!out.empty() && out.back() != '\n') {
+        out += '\n';
     }
+    return out;
 }
 
-void dumpMemory(const Memory& memory, const MemoryDump& d) {
-    for (uint32_t offset = 0; offset < d.length; offset += 16) {
-        const uint32_t at = d.address + offset;
-        std::printf("%06x:", at);
-        for (uint32_t i = 0; i < 16 && offset + i < d.length; ++i) {
-            const uint32_t a = at + i;
-            std::printf(" %02x", a < Memory::size ? memory.data()[a] : 0);
+std::vector<uint8_t> memoryBytes(const Memory& memory, const MemoryDump& d) {
+    std::vector<uint8_t> bytes(d.length, 0);
+    for (uint32_t i = 0; i < d.length; ++i) {
+        const uint32_t a = d.address + i;
+        bytes[i] = a < Memory::size ? memory.data()[a] : 0;
+    }
+    return bytes;
+}
+
+void printMemory(uint32_t address, const std::vector<uint8_t>& bytes) {
+    for (std::size_t offset = 0; offset < bytes.size(); offset += 16) {
+        std::printf("%06lx:", static_cast<unsigned long>(address + offset));
+        for (std::size_t i = offset; i < bytes.size() && i < offset + 16; ++i) {
+            std::printf(" %02x", bytes[i]);
         }
         std::putchar('\n');
     }
@@ -150,6 +159,15 @@ int run(const HeadlessOptions& options) {
     Taviko taviko(&root, settings, &user.getMarloIni(), std::move(clock));
     taviko.setupLog();
     taviko.setFindFiles(hostFindFiles(root));
+    std::optional<ScreenCheck> check;
+    if (!options.expectScreen.empty()) {
+        try {
+            check = ScreenCheck::load(options.expectScreen);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "velmo-headless: %s\n", e.what());
+            return exitstatus::usage;
+        }
+    }
     std::vector<UntilCondition> until = options.until;
     if (const std::string problem = UntilWatch::resolveLabels(until, options.file);
         !problem.empty()) {
@@ -200,23 +218,64 @@ int run(const HeadlessOptions& options) {
     // A run shorter than a millisecond still has a speed.
     const double hostSeconds = std::chrono::duration<double>(hostTime).count();
 
+    driver.noteFault();
+
+    RunReport report;
+    report.file = options.file;
+    report.slices = taviko.getSliceCount();
+    report.instructions = taviko.getInstructionCount();
+    report.cycles = taviko.getCycleCount();
+    report.faults = taviko.getFaultCount();
+    report.firstFault = driver.firstFault();
+    report.end = endReasonName(driver.endReason());
+    report.until = driver.conditionMet() != nullptr ? driver.conditionMet()->text : "";
+    report.hostMs = hostMs;
+
+    const std::string screen = screenText(*taviko.getCMLcd());
     if (options.dumpScreen) {
-        std::fputs(screenText(*taviko.getCMLcd()).c_str(), stdout);
+        std::fputs(screen.c_str(), stdout);
+        report.screen = screen;
     }
     if (options.dumpRegs) {
-        dumpRegisters(taviko);
+        report.registers = registerText(taviko);
+        std::fputs(report.registers->c_str(), stdout);
     }
     for (const MemoryDump& d : options.dumpMem) {
-        dumpMemory(taviko.getMemory(), d);
+        report.memory.push_back({d.address, memoryBytes(taviko.getMemory(), d)});
+        printMemory(d.address, report.memory.back().bytes);
     }
+    const LcdImage image = LcdImage::fromCMLcd(*taviko.getCMLcd());
+    // The run is not reported a success when an output it was asked for is missing.
+    bool outputFailed = false;
     if (!options.screenshot.empty()) {
-        const LcdImage image = LcdImage::fromCMLcd(*taviko.getCMLcd());
         try {
             PngWriter::write(options.screenshot, image.width, image.height, image.levels);
         } catch (const std::exception& e) {
-            // The run is not reported a success when an output it was asked for is missing.
             std::fprintf(stderr, "velmo-headless: %s\n", e.what());
-            return exitstatus::usage;
+            outputFailed = true;
+        }
+    }
+    bool expectationFailed = false;
+    if (check) {
+        const ScreenCheck::Result result =
+            check->compare(screen, image.width, image.height, image.levels);
+        RunReport::ScreenExpectation& e = report.expectScreen.emplace();
+        e.file = options.expectScreen;
+        e.match = result.match;
+        e.missing = result.missing;
+        e.extra = result.extra;
+        if (!result.match) {
+            expectationFailed = true;
+            e.difference = ScreenCheck::differencePath(options.expectScreen);
+            std::string wrote = "the difference is in " + e.difference;
+            try {
+                check->writeDifference(e.difference);
+            } catch (const std::exception& error) {
+                wrote = error.what();
+                e.difference.clear();
+            }
+            std::fprintf(stderr, "velmo-headless: the screen differs from %s: %s; %s\n",
+                         options.expectScreen.c_str(), result.difference.c_str(), wrote.c_str());
         }
     }
     if (options.stats) {
@@ -227,9 +286,25 @@ int run(const HeadlessOptions& options) {
             static_cast<unsigned long long>(taviko.getSliceCount()),
             static_cast<unsigned long long>(taviko.getCycleCount()),
             static_cast<unsigned long long>(taviko.getInstructionCount()),
-            static_cast<long long>(hostMs), speed, endReasonName(driver.endReason()));
+            static_cast<long long>(hostMs), speed, report.end.c_str());
     }
-    return exitStatus(options, driver.endReason(), watch.exitCode());
+    int status = exitStatus(options, driver.endReason(), watch.exitCode());
+    if (status != exitstatus::fault && expectationFailed) {
+        status = exitstatus::expectation;
+    }
+    if (outputFailed) {
+        status = exitstatus::usage;
+    }
+    report.exitStatus = status;
+    if (!options.report.empty()) {
+        try {
+            report.write(options.report);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "velmo-headless: %s\n", e.what());
+            status = exitstatus::usage;
+        }
+    }
+    return status;
 }
 
 } // namespace
