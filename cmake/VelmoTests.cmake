@@ -66,6 +66,9 @@ endif()
 # The end-to-end tests run velmo-headless on the assembled examples.
 if(TARGET test_e2e)
   add_dependencies(test_e2e velmo-headless velmo_examples)
+  if(TARGET velmo_example_suite)
+    add_dependencies(test_e2e velmo_example_suite)
+  endif()
 endif()
 
 # The tool tests run the command-line programs.

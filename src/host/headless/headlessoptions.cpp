@@ -194,7 +194,7 @@ std::vector<HeadlessOptions::NamedFile> HeadlessOptions::inputs() const {
 
 std::vector<HeadlessOptions::NamedFile> HeadlessOptions::outputs() const {
     std::vector<NamedFile> files{
-        {"--screenshot", &screenshot}, {"--wav", &wav}, {"--report", &report}};
+        {"--screenshot", &screenshot}, {"--wav", &wav}, {"--report", &report}, {"--junit", &junit}};
     std::erase_if(files, [](const NamedFile& f) { return f.path->empty(); });
     return files;
 }
@@ -226,6 +226,7 @@ std::string HeadlessOptions::outputProblem() const {
 
 std::string HeadlessOptions::help() {
     return R"(Usage: velmo-headless [options] FILE
+       velmo-headless --suite DIR [-j N] [--junit FILE] [--rebaseline] [--shard K/N]
 
 Runs FILE - a device executable, or a data file through its association - with no window.
 Slices run back to back on a virtual clock (64 slices per emulated second) as fast as the
@@ -270,6 +271,16 @@ Options:
   --report FILE         at the end, write a JSON report: slices, instructions, cycles,
                         faults (count, first), how the run ended, exit status, host time,
                         the dumps asked for and the screen check
+  --suite DIR           run every case folder under DIR (a folder with an args file: the
+                        options and the program; and what the run must give: screen.txt
+                        or screen.png, memory.txt in the --dump-mem format, status), print
+                        a line per case and a summary; status 4 when a case failed
+  -j N, --jobs N        with --suite, N runs at once (default: the number of cores)
+  --junit FILE          with --suite, write the results as JUnit XML
+  --rebaseline          with --suite, rewrite each case's expected files from its run
+                        and say what changed
+  --shard K/N           with --suite, run only the K-th of N equal parts (cases i, in
+                        name order, with i mod N = K - 1)
   --help                print this help
   --version             print the version
 
@@ -285,7 +296,7 @@ Exit status:
      overwrite an input, is one)
   2  FILE cannot be loaded
   3  --stop-on-fault ended the run at a fault
-  4  an expectation (--expect-screen) failed
+  4  an expectation (--expect-screen) failed; with --suite, a case failed
   5  --until was given and the slice limit came first
 --exit-code-from replaces 0 with its value when the run ends by an --until condition (or,
 with no --until, when the program ends). When several apply, the lowest of 3, 4, 5 is given.
@@ -326,6 +337,13 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
     app.add_option("--exit-code-from", exitCode);
     app.add_option("--expect-screen", o.expectScreen);
     app.add_option("--report", o.report);
+    std::string jobs;
+    std::string shard;
+    app.add_option("--suite", o.suite);
+    app.add_option("-j,--jobs", jobs);
+    app.add_option("--junit", o.junit);
+    app.add_flag("--rebaseline", o.rebaseline);
+    app.add_option("--shard", shard);
     app.add_option("FILE", o.file);
     try {
         app.parse(argc, argv);
@@ -340,8 +358,47 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
         std::cout << "velmo-headless " VELMO_VERSION "\n";
         return std::nullopt;
     }
-    if (o.file.empty()) {
-        throw UsageError("FILE is required (velmo-headless --help)");
+    static const char* const suiteOptions[] = {"--suite", "-j", "--junit", "--rebaseline",
+                                               "--shard"};
+    if (!o.suite.empty()) {
+        // A suite's runs take their options from its cases.
+        for (const CLI::Option* option : app.get_options()) {
+            const bool suiteOwn = std::any_of(std::begin(suiteOptions), std::end(suiteOptions),
+                                              [&](const char* n) { return option->check_name(n); });
+            if (option->count() > 0 && !suiteOwn) {
+                throw UsageError("--suite takes only -j, --junit, --rebaseline and --shard, not " +
+                                 option->get_name());
+            }
+        }
+    } else {
+        for (const CLI::Option* option : app.get_options()) {
+            if (option->count() > 0 && option->get_name() != "--suite" &&
+                std::any_of(std::begin(suiteOptions), std::end(suiteOptions),
+                            [&](const char* n) { return option->check_name(n); })) {
+                throw UsageError(option->get_name() + " goes with --suite DIR");
+            }
+        }
+        if (o.file.empty()) {
+            throw UsageError("FILE is required (velmo-headless --help)");
+        }
+    }
+    if (!jobs.empty()) {
+        o.jobs = static_cast<unsigned>(number(jobs, 1024, "-j"));
+        if (o.jobs == 0) {
+            throw UsageError("-j: at least one run at a time");
+        }
+    }
+    if (!shard.empty()) {
+        const std::size_t slash = shard.find('/');
+        const std::string what = "--shard " + shard + " (K/N, 1 <= K <= N)";
+        if (slash == std::string::npos) {
+            throw UsageError(what);
+        }
+        o.shard = static_cast<unsigned>(number(shard.substr(0, slash), 1 << 20, what));
+        o.shards = static_cast<unsigned>(number(shard.substr(slash + 1), 1 << 20, what));
+        if (o.shard < 1 || o.shard > o.shards) {
+            throw UsageError(what);
+        }
     }
     if (!slices.empty()) {
         o.slices = number(slices, UINT64_MAX / 2, "--slices");

@@ -68,6 +68,13 @@ struct HeadlessOptions : ConfigOptions {
     std::optional<ExitCodeSource> exitCodeFrom;
     std::string expectScreen;
     std::string report;
+    // --suite DIR and what goes with it.
+    std::string suite;
+    unsigned jobs = 0; // -j N; 0: the number of cores
+    std::string junit;
+    bool rebaseline = false;
+    unsigned shard = 1; // --shard K/N
+    unsigned shards = 1;
 
     // The files the run reads and writes, with the option that names each.
     struct NamedFile {

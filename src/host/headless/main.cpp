@@ -20,6 +20,7 @@
 #include "host/headless/runreport.h"
 #include "host/headless/screencheck.h"
 #include "host/headless/screentext.h"
+#include "host/headless/suiterunner.h"
 #include "host/headless/untilwatch.h"
 #include "isa/disassembler.h"
 #include "lcd/cmlcd.h"
@@ -30,13 +31,16 @@
 #include "memory/memory.h"
 #include "thread/thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -307,6 +311,34 @@ int run(const HeadlessOptions& options) {
     return status;
 }
 
+int runSuite(const HeadlessOptions& options) {
+    if (const std::string problem = options.outputProblem(); !problem.empty()) {
+        std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
+        return exitstatus::usage;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(options.suite, error)) {
+        std::fprintf(stderr, "velmo-headless: --suite %s: no such folder\n", options.suite.c_str());
+        return exitstatus::usage;
+    }
+    SuiteRunner::Settings settings;
+    settings.dir = options.suite;
+    // Each case runs this very program.
+    settings.program = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    settings.jobs =
+        options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    settings.junit = options.junit;
+    settings.rebaseline = options.rebaseline;
+    settings.shard = options.shard;
+    settings.shards = options.shards;
+    try {
+        return SuiteRunner(settings).run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmo-headless: %s\n", e.what());
+        return exitstatus::usage;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -314,6 +346,9 @@ int main(int argc, char** argv) {
         const auto options = HeadlessOptions::parse(argc, argv);
         if (!options) {
             return 0;
+        }
+        if (!options->suite.empty()) {
+            return runSuite(*options);
         }
         const int status = run(*options);
         Log::getInstance()->freeLogOutput();
