@@ -187,7 +187,8 @@ bool sameFile(const std::string& a, const std::string& b) {
 } // namespace
 
 std::vector<HeadlessOptions::NamedFile> HeadlessOptions::inputs() const {
-    std::vector<NamedFile> files{{"FILE", &file}, {"--expect-screen", &expectScreen}};
+    std::vector<NamedFile> files{
+        {"FILE", &file}, {"--expect-screen", &expectScreen}, {"--replay", &replay}};
     std::erase_if(files, [](const NamedFile& f) { return f.path->empty(); });
     return files;
 }
@@ -241,6 +242,11 @@ Options:
                         BUTTON is one of filer menu el enter left up right down; repeatable
   --key N:CODE          post the raw key code CODE (decimal or 0x-hex) before slice N;
                         repeatable
+  --replay FILE         play the input of a replay file (recorded by the desktop's
+                        Emulation > Record input...) with its settings, its clock and,
+                        unless --slices is given, its length; --press and --key add to it
+  --force               play a replay recorded with another program (its SHA-256
+                        differs from FILE's)
   --clock "YYYY-MM-DD HH:MM:SS"
                         the calendar clock's time at slice 0; it then advances with
                         emulated time
@@ -339,6 +345,8 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
     app.add_option("--report", o.report);
     std::string jobs;
     std::string shard;
+    app.add_option("--replay", o.replay);
+    app.add_flag("--force", o.force);
     app.add_option("--suite", o.suite);
     app.add_option("-j,--jobs", jobs);
     app.add_option("--junit", o.junit);
@@ -401,6 +409,7 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
         }
     }
     if (!slices.empty()) {
+        o.slicesGiven = true;
         o.slices = number(slices, UINT64_MAX / 2, "--slices");
     }
     o.finishSettings(sets);

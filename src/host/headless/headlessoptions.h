@@ -54,6 +54,7 @@ struct HeadlessOptions : ConfigOptions {
 
     std::string file;
     uint64_t slices = defaultSlices;
+    bool slicesGiven = false;
     std::vector<KeyEvent> keys; // --press and --key, ordered by slice, stable
     std::optional<ClockTime> clock;
     bool dumpScreen = false;
@@ -68,6 +69,8 @@ struct HeadlessOptions : ConfigOptions {
     std::optional<ExitCodeSource> exitCodeFrom;
     std::string expectScreen;
     std::string report;
+    std::string replay; // --replay FILE
+    bool force = false; // play a replay recorded with another program
     // --suite DIR and what goes with it.
     std::string suite;
     unsigned jobs = 0; // -j N; 0: the number of cores

@@ -9,12 +9,14 @@
 #include "host/common/hostlcd.h"
 #include "host/common/loaderror.h"
 #include "host/common/pngwriter.h"
+#include "host/common/replay.h"
 #include "host/common/runner.h"
+#include "host/common/sha256.h"
+#include "host/common/sliceclock.h"
 #include "host/common/unixuserfile.h"
 #include "host/common/virtualframe.h"
 #include "host/common/wavsound.h"
 #include "host/headless/exitstatus.h"
-#include "host/headless/frameclock.h"
 #include "host/headless/headlessdriver.h"
 #include "host/headless/headlessoptions.h"
 #include "host/headless/runreport.h"
@@ -29,6 +31,7 @@
 #include "log/log.h"
 #include "main/taviko.h"
 #include "memory/memory.h"
+#include "tavsys/watchdt.h"
 #include "thread/thread.h"
 
 #include <algorithm>
@@ -125,7 +128,59 @@ int exitStatus(const HeadlessOptions& options, EndReason reason, std::optional<i
     return exitstatus::ended;
 }
 
-int run(const HeadlessOptions& options) {
+// The replay's input, settings and clock, joined to the command line's (which wins where
+// both say something); a message when it cannot be played.
+std::string joinReplay(HeadlessOptions& options) {
+    Replay replay;
+    std::string error;
+    if (!replay.read(options.replay, &error)) {
+        return error;
+    }
+    const std::string hash = Sha256::ofFile(options.file);
+    if (hash != replay.sha256 && !options.force) {
+        return "the replay " + options.replay + " was recorded with another program (" +
+               replay.program + ", SHA-256 " + replay.sha256.substr(0, 12) + "...) than " +
+               options.file + (hash.empty() ? "" : " (" + hash.substr(0, 12) + "...)") +
+               "; --force plays it anyway";
+    }
+    options.settings.insert(options.settings.begin(), replay.settings.begin(),
+                            replay.settings.end());
+    if (!options.clock && !replay.clock.empty()) {
+        std::tm t{};
+        if (!SliceClock::parse(replay.clock, &t)) {
+            return "the replay " + options.replay + " has a clock that is no time: " + replay.clock;
+        }
+        options.clock =
+            ClockTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+    }
+    if (replay.end && !options.slicesGiven) {
+        options.slices = *replay.end;
+    }
+    for (const Replay::Event& e : replay.events) {
+        options.keys.push_back({e.slice, e.code});
+    }
+    std::stable_sort(options.keys.begin(), options.keys.end(),
+                     [](const KeyEvent& a, const KeyEvent& b) { return a.slice < b.slice; });
+    return {};
+}
+
+int run(HeadlessOptions options) {
+    if (!options.replay.empty()) {
+        if (const std::string problem = joinReplay(options); !problem.empty()) {
+            std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
+            return exitstatus::usage;
+        }
+    }
+    std::optional<std::tm> clockStart;
+    if (options.clock) {
+        std::tm& start = clockStart.emplace();
+        start.tm_year = options.clock->year - 1900;
+        start.tm_mon = options.clock->month - 1;
+        start.tm_mday = options.clock->day;
+        start.tm_hour = options.clock->hour;
+        start.tm_min = options.clock->minute;
+        start.tm_sec = options.clock->second;
+    }
     UnixUserFile user;
     if (!options.configure(user)) {
         return exitstatus::usage;
@@ -149,18 +204,10 @@ int run(const HeadlessOptions& options) {
 
     VirtualFrame frame(settings);
     UnixDirectory root(settings.get_root_directory());
-    std::unique_ptr<DeviceClock> clock;
-    if (options.clock) {
-        std::tm start{};
-        start.tm_year = options.clock->year - 1900;
-        start.tm_mon = options.clock->month - 1;
-        start.tm_mday = options.clock->day;
-        start.tm_hour = options.clock->hour;
-        start.tm_min = options.clock->minute;
-        start.tm_sec = options.clock->second;
-        clock = std::make_unique<FrameClock>(start, frame);
+    Taviko taviko(&root, settings, &user.getMarloIni());
+    if (clockStart) {
+        taviko.getWatchDT()->setClock(std::make_unique<SliceClock>(*clockStart, taviko));
     }
-    Taviko taviko(&root, settings, &user.getMarloIni(), std::move(clock));
     taviko.setupLog();
     taviko.setFindFiles(hostFindFiles(root));
     std::optional<ScreenCheck> check;
