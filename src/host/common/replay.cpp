@@ -36,7 +36,7 @@ std::string eventText(uint16_t code) {
             }
         }
     }
-    char text[16];
+    char text[24];
     std::snprintf(text, sizeof text, "key 0x%04x", code);
     return text;
 }

@@ -17,7 +17,8 @@ std::tm SliceClock::now() const {
 }
 
 std::string SliceClock::format(const std::tm& t) {
-    char text[32];
+    char text[80]; // room for any int in each field, as GCC checks
+
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900,
                   t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     return text;

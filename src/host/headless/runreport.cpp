@@ -16,7 +16,7 @@ std::string quote(const std::string& text) {
         } else if (c == '\n') {
             out += "\\n";
         } else if (u < 0x20) {
-            char escaped[8];
+            char escaped[16];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
             out += escaped;
         } else {
@@ -71,7 +71,7 @@ std::string RunReport::json() const {
         for (std::size_t i = 0; i < memory.size(); ++i) {
             std::string hex;
             for (const uint8_t b : memory[i].bytes) {
-                char two[4];
+                char two[16];
                 std::snprintf(two, sizeof two, "%02x", b);
                 hex += two;
             }

@@ -115,7 +115,7 @@ std::string memoryText(const std::vector<MemoryLine>& ranges) {
     std::string out;
     for (const MemoryLine& m : ranges) {
         for (std::size_t offset = 0; offset < m.bytes.size(); offset += 16) {
-            char text[16];
+            char text[32];
             std::snprintf(text, sizeof text,
                           "%06lx:", static_cast<unsigned long>(m.address + offset));
             out += text;
