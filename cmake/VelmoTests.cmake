@@ -57,7 +57,7 @@ if(TARGET velmo_qt)
     velmo_driver_code(test_qt)
     target_compile_definitions(test_qt PRIVATE
       VELMO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELMO_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    add_dependencies(test_qt velmo velmo_examples)
+    add_dependencies(test_qt velmo velmo-headless velmo_examples)
     gtest_discover_tests(test_qt DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
                          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
@@ -66,6 +66,9 @@ endif()
 # The end-to-end tests run velmo-headless on the assembled examples.
 if(TARGET test_e2e)
   add_dependencies(test_e2e velmo-headless velmo_examples)
+  if(TARGET velmo_example_suite)
+    add_dependencies(test_e2e velmo_example_suite)
+  endif()
 endif()
 
 # The tool tests run the command-line programs.

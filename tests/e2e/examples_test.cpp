@@ -140,10 +140,12 @@ TEST(Headless, StatsRegistersAndTheSliceLimit) {
         << run.out;
     EXPECT_GT(cycles, 0u);
     EXPECT_GT(instructions, 0u);
+    EXPECT_NE(run.out.find(", end limit\n"), std::string::npos) << run.out;
 
     // A program that has ended has no main thread.
-    const HeadlessRun ended = runHeadless({"--dump-regs", example("drawing")});
-    EXPECT_EQ(ended.out, "no main thread\n");
+    const HeadlessRun ended = runHeadless({"--dump-regs", "--stats", example("drawing")});
+    EXPECT_EQ(ended.out.rfind("no main thread\nslices ", 0), 0u) << ended.out;
+    EXPECT_NE(ended.out.find(", end ended\n"), std::string::npos) << ended.out;
 }
 
 TEST(Headless, ExitStatusesAndUsageErrors) {
@@ -165,6 +167,7 @@ TEST(Headless, ExitStatusesAndUsageErrors) {
         {{"--screenshot", "/nonexistent/dir/shot.png", example("drawing")}, 1, "Cannot write"},
         {{"--screenshot", example("drawing"), example("drawing")}, 1, "would overwrite"},
         {{"--wav", example("tune"), example("tune")}, 1, "would overwrite"},
+        {{"--wav", dir.root(), example("tune")}, 1, "not a regular file"},
     };
     for (const Case& c : cases) {
         const HeadlessRun run = runHeadless(c.args);
@@ -209,6 +212,7 @@ TEST(Headless, FaultsAreReportedAndStopOnFaultEndsTheRunWithStatusThree) {
     EXPECT_EQ(count(stopped.err, "\nError. "), 1) << stopped.err;
     EXPECT_NE(stopped.out.find("pc:0x008003"), std::string::npos) << "after the 0xFF";
     EXPECT_NE(stopped.out.find("slices 1, "), std::string::npos) << stopped.out;
+    EXPECT_NE(stopped.out.find(", end fault\n"), std::string::npos) << stopped.out;
 
     // A run without a fault ends as usual.
     EXPECT_EQ(runHeadless({"--stop-on-fault", example("drawing")}).status, 0);

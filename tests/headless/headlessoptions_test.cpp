@@ -1,6 +1,7 @@
 #include "host/headless/headlessoptions.h"
 
 #include "option/option.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -93,18 +94,118 @@ TEST(HeadlessOptions, UsageErrorsNameWhatWasWrong) {
     }
 }
 
+TEST(HeadlessOptions, UntilConditionsAndExitCodeSources) {
+    using Kind = UntilCondition::Kind;
+    const auto o =
+        parse({"--until", "pc=0x8010", "--until", "pc=main.loop", "--until", "mem:0x9000=7",
+               "--until", "mem:0x9000:16=0xbeef", "--until", "mem:0x11fffd:24=0xffffff", "--until",
+               "end", "--until", "idle=64", "--exit-code-from", "d3", "p.exf"});
+    ASSERT_TRUE(o);
+    auto make = [](Kind kind, const char* text, const char* label, uint32_t address, int bits,
+                   uint32_t value, uint64_t slices) {
+        UntilCondition c;
+        c.kind = kind;
+        c.text = text;
+        c.label = label;
+        c.address = address;
+        c.bits = bits;
+        c.value = value;
+        c.slices = slices;
+        return c;
+    };
+    const std::vector<UntilCondition> expected{
+        make(Kind::Pc, "pc=0x8010", "", 0x8010, 8, 0, 0),
+        make(Kind::Pc, "pc=main.loop", "main.loop", 0, 8, 0, 0),
+        make(Kind::Memory, "mem:0x9000=7", "", 0x9000, 8, 7, 0),
+        make(Kind::Memory, "mem:0x9000:16=0xbeef", "", 0x9000, 16, 0xbeef, 0),
+        make(Kind::Memory, "mem:0x11fffd:24=0xffffff", "", 0x11fffd, 24, 0xffffff, 0),
+        make(Kind::End, "end", "", 0, 8, 0, 0),
+        make(Kind::Idle, "idle=64", "", 0, 8, 0, 64),
+    };
+    EXPECT_EQ(o->until, expected);
+    EXPECT_EQ(o->exitCodeFrom, (ExitCodeSource{"d3", 0}));
+    EXPECT_EQ(parse({"--exit-code-from", "mem:0x9000", "p"})->exitCodeFrom,
+              (ExitCodeSource{"", 0x9000}));
+    EXPECT_FALSE(parse({"p"})->exitCodeFrom);
+
+    const std::vector<std::vector<const char*>> wrong{
+        {"--until", "pc="},
+        {"--until", "pc=9lives"},
+        {"--until", "pc=0x120000"},
+        {"--until", "mem:0x9000"},
+        {"--until", "mem:0x9000=256"},
+        {"--until", "mem:x=1"},
+        {"--until", "mem:0x9000:32=1"},
+        {"--until", "mem:0x11ffff:16=1"},
+        {"--until", "idle=0"},
+        {"--until", "idle"},
+        {"--until", "forever"},
+        {"--exit-code-from", "d4"},
+        {"--exit-code-from", "mem:0x120000"},
+        {"--exit-code-from", "sp"},
+    };
+    for (const auto& args : wrong) {
+        std::vector<const char*> argv{"velmo-headless", args[0], args[1], "p.exf"};
+        try {
+            HeadlessOptions::parse(static_cast<int>(argv.size()), argv.data());
+            ADD_FAILURE() << "accepted: " << args[1];
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(args[0]), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(HeadlessOptions, HelpIsPrintedAndNothingRuns) {
     testing::internal::CaptureStdout();
     const auto help = parse({"--help"});
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(help);
     EXPECT_NE(out.find("Usage: velmo-headless [options] FILE"), std::string::npos);
-    EXPECT_NE(out.find("Exit status: 0"), std::string::npos);
+    EXPECT_NE(out.find("Exit status:\n  0  the run ended"), std::string::npos);
+    for (const char* status : {"\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ", "\n  5  "}) {
+        EXPECT_NE(out.find(status), std::string::npos) << status;
+    }
 
     testing::internal::CaptureStdout();
     const auto version = parse({"--version", "program.exf"});
     EXPECT_FALSE(version);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "velmo-headless " VELMO_VERSION "\n");
+}
+
+// Outputs are checked before the run: each must be writable and none may be an input or
+// another output, whatever name reaches it.
+TEST(HeadlessOptions, OutputsAreCheckedBeforeTheRun) {
+    TempDir dir;
+    const std::string program = dir.write("p.exf", "x");
+    dir.mkdir("sub");
+    dir.link("alias.exf", program);
+    struct Case {
+        std::vector<std::string> args;
+        const char* problem; // empty: none
+    } cases[] = {
+        {{"--screenshot", dir.path("s.png"), "--wav", dir.path("s.wav")}, ""},
+        {{"--screenshot", program}, "would overwrite the program"},
+        {{"--wav", dir.path("sub/../p.exf")}, "would overwrite the program"},
+        {{"--screenshot", dir.path("alias.exf")}, "would overwrite the program"},
+        {{"--screenshot", dir.path("x.png"), "--wav", dir.path("x.png")}, "also the file of"},
+        {{"--screenshot", dir.path("missing/s.png")}, "does not exist"},
+        {{"--wav", dir.path("sub")}, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"velmo-headless"};
+        for (const std::string& a : c.args) {
+            argv.push_back(a.c_str());
+        }
+        argv.push_back(program.c_str());
+        const auto options = HeadlessOptions::parse(static_cast<int>(argv.size()), argv.data());
+        ASSERT_TRUE(options);
+        const std::string problem = options->outputProblem();
+        if (*c.problem == 0) {
+            EXPECT_EQ(problem, "") << c.args[1];
+        } else {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.args[1] << ": " << problem;
+        }
+    }
 }
 
 TEST(HeadlessOptions, SettingsGoThroughTheOptionStore) {

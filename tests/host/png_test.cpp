@@ -1,3 +1,4 @@
+#include "host/common/pngreader.h"
 #include "host/common/pngwriter.h"
 
 #include <gmock/gmock.h>
@@ -92,4 +93,33 @@ TEST(PngWriter, FaultsNameTheFile) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(tempPath("velmo_png_bad.png")));
+}
+
+TEST(PngReader, ReadsLevelsBackAndRefusesWhatIsNoPicture) {
+    const std::string path = tempPath("velmo_png_reader.png");
+    const std::vector<unsigned char> levels{0, 255, 248, 1, 128, 96};
+    PngWriter::write(path, 3, 2, levels);
+    const PngReader::Image image = PngReader::read(path);
+    EXPECT_EQ(image.width, 3);
+    EXPECT_EQ(image.height, 2);
+    EXPECT_EQ(image.levels, levels);
+    EXPECT_TRUE(PngReader::isPng(std::string("\x89PNG\r\n\x1a\n", 8)));
+    EXPECT_FALSE(PngReader::isPng("####....\n"));
+
+    // A colour picture is read as grey: red is darker than white, lighter than black.
+    PngWriter::writeRgb(path, 3, 1, std::vector<unsigned char>{255, 255, 255, 255, 0, 0, 0, 0, 0});
+    const PngReader::Image colour = PngReader::read(path);
+    ASSERT_EQ(colour.levels.size(), 3u);
+    EXPECT_EQ(colour.levels[0], 0);
+    EXPECT_GT(colour.levels[1], 0);
+    EXPECT_LT(colour.levels[1], 255);
+    EXPECT_EQ(colour.levels[2], 255);
+
+    std::FILE* text = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(text, nullptr);
+    std::fputs("not a picture", text);
+    std::fclose(text);
+    EXPECT_THROW(PngReader::read(path), std::runtime_error);
+    EXPECT_THROW(PngReader::read(tempPath("velmo_png_missing.png")), std::runtime_error);
+    std::filesystem::remove(path);
 }

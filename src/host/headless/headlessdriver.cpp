@@ -1,14 +1,37 @@
 #include "host/headless/headlessdriver.h"
 
+#include "host/headless/untilwatch.h"
 #include "main/taviko.h"
 
-HeadlessDriver::HeadlessDriver(const HeadlessOptions& run, Taviko& machine)
-    : run(run), machine(machine) {}
+const char* endReasonName(EndReason reason) {
+    switch (reason) {
+    case EndReason::Ended:
+        return "ended";
+    case EndReason::Limit:
+        return "limit";
+    case EndReason::Until:
+        return "until";
+    case EndReason::Fault:
+        return "fault";
+    }
+    return "limit";
+}
+
+HeadlessDriver::HeadlessDriver(const HeadlessOptions& run, Taviko& machine, UntilWatch* watch)
+    : run(run), machine(machine), watch(watch) {}
 
 volatile std::sig_atomic_t HeadlessDriver::signalled = 0;
 
+void HeadlessDriver::noteFault() {
+    if (first.empty() && machine.getFaultCount() > 0) {
+        first = machine.getLastFault();
+    }
+}
+
 Runner::Poll HeadlessDriver::poll() {
+    noteFault();
     if (signalled) {
+        reason = EndReason::Limit;
         return Runner::Poll::Stop;
     }
     const uint64_t slice = machine.getSliceCount();
@@ -17,14 +40,25 @@ Runner::Poll HeadlessDriver::poll() {
         ++nextKey;
     }
     if (run.stopOnFault && machine.getFaultCount() > 0) {
-        faulted = true;
+        reason = EndReason::Fault;
         return Runner::Poll::Stop;
     }
+    // Looked at once a slice has run: what the program has done, not what it was loaded with.
+    // The runner may poll more than once between two slices.
+    if (watch != nullptr && slice > 0 && slice != checkedSlice) {
+        checkedSlice = slice;
+        met = watch->check();
+        if (met != nullptr) {
+            reason = EndReason::Until;
+            return Runner::Poll::Stop;
+        }
+    }
     if (*machine.getState() == tavikostate::idle) {
+        reason = EndReason::Ended;
         return Runner::Poll::Stop;
     }
     if (slice >= run.slices) {
-        limitReached = true;
+        reason = EndReason::Limit;
         return Runner::Poll::Stop;
     }
     return Runner::Poll::Go;

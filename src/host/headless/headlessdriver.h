@@ -5,31 +5,46 @@
 
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 class Taviko;
+class UntilWatch;
+struct UntilCondition;
+
+// How a headless run ended, as --stats and --report name it.
+enum class EndReason { Ended, Limit, Until, Fault };
+const char* endReasonName(EndReason reason);
 
 // What velmo-headless does between slices: posts the scripted keys before their slices and
-// ends the run when the program has ended, at the slice limit, at the first fault with
-// --stop-on-fault, or on a signal.
+// ends the run when the program has ended, when an --until condition holds, at the slice
+// limit, at the first fault with --stop-on-fault, or on a signal.
 class HeadlessDriver {
 public:
-    // run and machine stay with the caller.
-    HeadlessDriver(const HeadlessOptions& run, Taviko& machine);
+    // run, machine and watch (null: no --until) stay with the caller.
+    HeadlessDriver(const HeadlessOptions& run, Taviko& machine, UntilWatch* watch = nullptr);
 
     // The runner's poll.
     Runner::Poll poll();
-    // The run ended with the program still running at the slice limit.
-    bool endedByLimit() const { return limitReached; }
-    // --stop-on-fault ended the run.
-    bool endedByFault() const { return faulted; }
+    // Why the run ended; Limit until it has.
+    EndReason endReason() const { return reason; }
+    // The program's first fault in a line (the last of the slice it came in); empty: none.
+    const std::string& firstFault() const { return first; }
+    // Takes note of a fault of the last slice; poll does it too.
+    void noteFault();
+    // The --until condition that ended the run; null when none did.
+    const UntilCondition* conditionMet() const { return met; }
     // From a signal handler: the run ends at the next poll, as at the slice limit.
     static void signalStop() { signalled = 1; }
 
 private:
     const HeadlessOptions& run;
     Taviko& machine;
+    UntilWatch* watch;
+    const UntilCondition* met = nullptr;
+    std::string first;
     std::size_t nextKey = 0;
-    bool limitReached = false;
-    bool faulted = false;
+    uint64_t checkedSlice = 0; // the slice after which the conditions were last looked at
+    EndReason reason = EndReason::Limit;
     static volatile std::sig_atomic_t signalled; // the one thing a signal handler may set
 };

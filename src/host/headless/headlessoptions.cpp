@@ -1,13 +1,18 @@
 #include "host/headless/headlessoptions.h"
 
+#include "memory/memory.h"
 #include "other/keybuffer.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +48,12 @@ uint64_t number(const std::string& text, uint64_t max, const std::string& what) 
     return value;
 }
 
+std::string hex(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
 bool isLeap(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
@@ -63,10 +74,160 @@ ClockTime parseClock(const std::string& text) {
     return t;
 }
 
+bool isLabel(const std::string& text) {
+    if (text.empty() ||
+        !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_' || text[0] == '.')) {
+        return false;
+    }
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+    });
+}
+
+UntilCondition parseUntil(const std::string& text) {
+    const std::string what = "--until " + text;
+    UntilCondition c;
+    c.text = text;
+    if (text == "end") {
+        c.kind = UntilCondition::Kind::End;
+    } else if (text.starts_with("pc=")) {
+        c.kind = UntilCondition::Kind::Pc;
+        const std::string at = text.substr(3);
+        uint64_t address = 0;
+        if (parseNumber(at, Memory::size - 1, &address)) {
+            c.address = static_cast<uint32_t>(address);
+        } else if (isLabel(at) && !std::isdigit(static_cast<unsigned char>(at[0]))) {
+            c.label = at;
+        } else {
+            throw UsageError(what + ": expected pc=ADDR (below 0x" + hex(Memory::size) +
+                             ") or pc=LABEL");
+        }
+    } else if (text.starts_with("idle=")) {
+        c.kind = UntilCondition::Kind::Idle;
+        c.slices = number(text.substr(5), UINT64_MAX / 2, what);
+        if (c.slices == 0) {
+            throw UsageError(what + ": idle takes a number of slices from 1");
+        }
+    } else if (text.starts_with("mem:")) {
+        c.kind = UntilCondition::Kind::Memory;
+        const std::size_t eq = text.find('=');
+        if (eq == std::string::npos) {
+            throw UsageError(what + ": expected mem:ADDR=VALUE or mem:ADDR:16=VALUE");
+        }
+        std::string at = text.substr(4, eq - 4);
+        if (const std::size_t colon = at.find(':'); colon != std::string::npos) {
+            const std::string width = at.substr(colon + 1);
+            if (width != "8" && width != "16" && width != "24") {
+                throw UsageError(what + ": the width is 8, 16 or 24, not '" + width + "'");
+            }
+            c.bits = std::stoi(width);
+            at = at.substr(0, colon);
+        }
+        const uint32_t bytes = static_cast<uint32_t>(c.bits / 8);
+        c.address = static_cast<uint32_t>(number(at, Memory::size - bytes, what + " address"));
+        c.value = static_cast<uint32_t>(
+            number(text.substr(eq + 1), (1ULL << c.bits) - 1, what + " value"));
+    } else {
+        throw UsageError(what + ": expected pc=ADDR, pc=LABEL, mem:ADDR=VALUE, end or idle=N");
+    }
+    return c;
+}
+
+ExitCodeSource parseExitCode(const std::string& text) {
+    static const char* const registers[] = {"d0", "d1", "d2", "d3",  "a0", "a1",
+                                            "a2", "a3", "pc", "mdr", "psw"};
+    ExitCodeSource source;
+    if (text.starts_with("mem:")) {
+        source.address = static_cast<uint32_t>(
+            number(text.substr(4), Memory::size - 1, "--exit-code-from " + text));
+        return source;
+    }
+    for (const char* r : registers) {
+        if (text == r) {
+            source.reg = r;
+            return source;
+        }
+    }
+    throw UsageError("--exit-code-from " + text +
+                     ": expected a register (d0-d3, a0-a3, pc, mdr, psw) or mem:ADDR");
+}
+
+// Why path cannot be written, or empty.
+std::string writeProblem(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::exists(status)) {
+        if (!fs::is_regular_file(status)) {
+            return "it is not a regular file";
+        }
+        return ::access(path.c_str(), W_OK) == 0 ? std::string() : "it is not writable";
+    }
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    if (!fs::is_directory(fs::status(folder, error))) {
+        return "the folder " + folder.string() + " does not exist";
+    }
+    return ::access(folder.c_str(), W_OK | X_OK) == 0
+               ? std::string()
+               : "the folder " + folder.string() + " is not writable";
+}
+
+// The same file, through links and relative names, whether or not it exists yet.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code errorA;
+    std::error_code errorB;
+    const auto pathA = std::filesystem::weakly_canonical(a, errorA);
+    const auto pathB = std::filesystem::weakly_canonical(b, errorB);
+    return !errorA && !errorB && pathA == pathB;
+}
+
 } // namespace
+
+std::vector<HeadlessOptions::NamedFile> HeadlessOptions::inputs() const {
+    std::vector<NamedFile> files{
+        {"FILE", &file}, {"--expect-screen", &expectScreen}, {"--replay", &replay}};
+    std::erase_if(files, [](const NamedFile& f) { return f.path->empty(); });
+    return files;
+}
+
+std::vector<HeadlessOptions::NamedFile> HeadlessOptions::outputs() const {
+    std::vector<NamedFile> files{
+        {"--screenshot", &screenshot}, {"--wav", &wav}, {"--report", &report}, {"--junit", &junit}};
+    std::erase_if(files, [](const NamedFile& f) { return f.path->empty(); });
+    return files;
+}
+
+std::string HeadlessOptions::outputProblem() const {
+    const std::vector<NamedFile> in = inputs();
+    const std::vector<NamedFile> out = outputs();
+    for (auto o = out.begin(); o != out.end(); ++o) {
+        const std::string named = std::string(o->option) + " " + *o->path;
+        for (const NamedFile& i : in) {
+            if (sameFile(*o->path, *i.path)) {
+                return named + " would overwrite the " +
+                       (i.option == std::string("FILE") ? std::string("program")
+                                                        : std::string(i.option) + " file") +
+                       " " + *i.path;
+            }
+        }
+        for (auto other = out.begin(); other != o; ++other) {
+            if (sameFile(*o->path, *other->path)) {
+                return named + " is also the file of " + other->option;
+            }
+        }
+        if (const std::string problem = writeProblem(*o->path); !problem.empty()) {
+            return "Cannot write " + named + ": " + problem;
+        }
+    }
+    return {};
+}
 
 std::string HeadlessOptions::help() {
     return R"(Usage: velmo-headless [options] FILE
+       velmo-headless --suite DIR [-j N] [--junit FILE] [--rebaseline] [--shard K/N]
 
 Runs FILE - a device executable, or a data file through its association - with no window.
 Slices run back to back on a virtual clock (64 slices per emulated second) as fast as the
@@ -81,6 +242,11 @@ Options:
                         BUTTON is one of filer menu el enter left up right down; repeatable
   --key N:CODE          post the raw key code CODE (decimal or 0x-hex) before slice N;
                         repeatable
+  --replay FILE         play the input of a replay file (recorded by the desktop's
+                        Emulation > Record input...) with its settings, its clock and,
+                        unless --slices is given, its length; --press and --key add to it
+  --force               play a replay recorded with another program (its SHA-256
+                        differs from FILE's)
   --clock "YYYY-MM-DD HH:MM:SS"
                         the calendar clock's time at slice 0; it then advances with
                         emulated time
@@ -91,19 +257,55 @@ Options:
   --wav FILE            write every sound block to a 22050 Hz mono 16-bit WAV file
   --trace               write every executed instruction to standard error
   --stats               at the end, print: slices N, cycles N, instructions N, host-ms N,
-                        speed xF
+                        speed xF, end HOW (HOW: ended, limit, until or fault)
   --stop-on-fault       end the run after the slice of the program's first fault
+  --until COND          end the run after the first slice in which COND holds; repeatable,
+                        the first that holds ends it. COND is one of:
+                          pc=ADDR   a thread reached ADDR, or a label of FILE's .sym file
+                          mem:ADDR=VALUE  the byte at ADDR is VALUE (mem:ADDR:16=VALUE and
+                                    mem:ADDR:24=VALUE: a little-endian 16 or 24-bit value)
+                          end       the program ended
+                          idle=N    N slices in a row with the main thread waiting for a key
+                                    and nothing drawn
+  --exit-code-from REG|mem:ADDR
+                        the exit status is the low byte of the main thread's register REG
+                        (d0-d3, a0-a3, pc, mdr, psw) or the byte at ADDR at the end
+  --expect-screen FILE  at the end, compare the window with FILE: a text picture in the
+                        --dump-screen format, or a PNG compared with the screenshot; on a
+                        mismatch the status is 4 and FILE.diff.png shows the difference
+                        (matching dots grey, missing red, extra blue)
+  --report FILE         at the end, write a JSON report: slices, instructions, cycles,
+                        faults (count, first), how the run ended, exit status, host time,
+                        the dumps asked for and the screen check
+  --suite DIR           run every case folder under DIR (a folder with an args file: the
+                        options and the program; and what the run must give: screen.txt
+                        or screen.png, memory.txt in the --dump-mem format, status), print
+                        a line per case and a summary; status 4 when a case failed
+  -j N, --jobs N        with --suite, N runs at once (default: the number of cores)
+  --junit FILE          with --suite, write the results as JUnit XML
+  --rebaseline          with --suite, rewrite each case's expected files from its run
+                        and say what changed
+  --shard K/N           with --suite, run only the K-th of N equal parts (cases i, in
+                        name order, with i mod N = K - 1)
   --help                print this help
   --version             print the version
 
-"The end" is when the program has ended or the slice limit is reached. Dumps go to standard
-output in the order above; log messages go to standard error. A fault in the program (an
-undefined instruction, an odd access) prints its register report on standard error and the
-thread goes on after the faulting instruction; after 16 reports, one line a second counts
-the rest.
+"The end" is when the program has ended, an --until condition holds or the slice limit is
+reached. Dumps go to standard output in the order above; log messages go to standard error.
+A fault in the program (an undefined instruction, an odd access) prints its register report
+on standard error and the thread goes on after the faulting instruction; after 16 reports,
+one line a second counts the rest.
 
-Exit status: 0 when the run ends, 2 when FILE cannot be loaded, 1 for a usage error, 3 when
---stop-on-fault ended it.
+Exit status:
+  0  the run ended: the program ended, or the slice limit came with no --until asked for
+  1  a usage error, found before the run (an output that cannot be written, or that would
+     overwrite an input, is one)
+  2  FILE cannot be loaded
+  3  --stop-on-fault ended the run at a fault
+  4  an expectation (--expect-screen) failed; with --suite, a case failed
+  5  --until was given and the slice limit came first
+--exit-code-from replaces 0 with its value when the run ends by an --until condition (or,
+with no --until, when the program ends). When several apply, the lowest of 3, 4, 5 is given.
 )";
 }
 
@@ -135,6 +337,21 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
     app.add_flag("--trace", o.trace);
     app.add_flag("--stats", o.stats);
     app.add_flag("--stop-on-fault", o.stopOnFault);
+    std::vector<std::string> untils;
+    std::string exitCode;
+    app.add_option("--until", untils)->allow_extra_args(false);
+    app.add_option("--exit-code-from", exitCode);
+    app.add_option("--expect-screen", o.expectScreen);
+    app.add_option("--report", o.report);
+    std::string jobs;
+    std::string shard;
+    app.add_option("--replay", o.replay);
+    app.add_flag("--force", o.force);
+    app.add_option("--suite", o.suite);
+    app.add_option("-j,--jobs", jobs);
+    app.add_option("--junit", o.junit);
+    app.add_flag("--rebaseline", o.rebaseline);
+    app.add_option("--shard", shard);
     app.add_option("FILE", o.file);
     try {
         app.parse(argc, argv);
@@ -149,10 +366,50 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
         std::cout << "velmo-headless " VELMO_VERSION "\n";
         return std::nullopt;
     }
-    if (o.file.empty()) {
-        throw UsageError("FILE is required (velmo-headless --help)");
+    static const char* const suiteOptions[] = {"--suite", "-j", "--junit", "--rebaseline",
+                                               "--shard"};
+    if (!o.suite.empty()) {
+        // A suite's runs take their options from its cases.
+        for (const CLI::Option* option : app.get_options()) {
+            const bool suiteOwn = std::any_of(std::begin(suiteOptions), std::end(suiteOptions),
+                                              [&](const char* n) { return option->check_name(n); });
+            if (option->count() > 0 && !suiteOwn) {
+                throw UsageError("--suite takes only -j, --junit, --rebaseline and --shard, not " +
+                                 option->get_name());
+            }
+        }
+    } else {
+        for (const CLI::Option* option : app.get_options()) {
+            if (option->count() > 0 && option->get_name() != "--suite" &&
+                std::any_of(std::begin(suiteOptions), std::end(suiteOptions),
+                            [&](const char* n) { return option->check_name(n); })) {
+                throw UsageError(option->get_name() + " goes with --suite DIR");
+            }
+        }
+        if (o.file.empty()) {
+            throw UsageError("FILE is required (velmo-headless --help)");
+        }
+    }
+    if (!jobs.empty()) {
+        o.jobs = static_cast<unsigned>(number(jobs, 1024, "-j"));
+        if (o.jobs == 0) {
+            throw UsageError("-j: at least one run at a time");
+        }
+    }
+    if (!shard.empty()) {
+        const std::size_t slash = shard.find('/');
+        const std::string what = "--shard " + shard + " (K/N, 1 <= K <= N)";
+        if (slash == std::string::npos) {
+            throw UsageError(what);
+        }
+        o.shard = static_cast<unsigned>(number(shard.substr(0, slash), 1 << 20, what));
+        o.shards = static_cast<unsigned>(number(shard.substr(slash + 1), 1 << 20, what));
+        if (o.shard < 1 || o.shard > o.shards) {
+            throw UsageError(what);
+        }
     }
     if (!slices.empty()) {
+        o.slicesGiven = true;
         o.slices = number(slices, UINT64_MAX / 2, "--slices");
     }
     o.finishSettings(sets);
@@ -181,6 +438,12 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
     }
     if (!clock.empty()) {
         o.clock = parseClock(clock);
+    }
+    for (const std::string& u : untils) {
+        o.until.push_back(parseUntil(u));
+    }
+    if (!exitCode.empty()) {
+        o.exitCodeFrom = parseExitCode(exitCode);
     }
     return o;
 }

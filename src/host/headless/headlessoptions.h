@@ -28,12 +28,33 @@ struct MemoryDump {
     bool operator==(const MemoryDump&) const = default;
 };
 
+// One --until condition: the first that holds after a slice ends the run.
+struct UntilCondition {
+    enum class Kind { Pc, Memory, End, Idle };
+    Kind kind = Kind::End;
+    std::string text;     // as given, for messages and the report
+    std::string label;    // Pc: the label to look up in the .sym file; empty for an address
+    uint32_t address = 0; // Pc, Memory
+    int bits = 8;         // Memory: 8, 16 or 24, little-endian
+    uint32_t value = 0;   // Memory
+    uint64_t slices = 0;  // Idle: slices in a row waiting for a key with nothing drawn
+    bool operator==(const UntilCondition&) const = default;
+};
+
+// --exit-code-from: a register of the main thread or a byte of device RAM.
+struct ExitCodeSource {
+    std::string reg;      // d0-d3, a0-a3, pc, mdr, psw; empty for memory
+    uint32_t address = 0; // memory
+    bool operator==(const ExitCodeSource&) const = default;
+};
+
 // velmo-headless's command line: the shared --home, --root and --set, and its own.
 struct HeadlessOptions : ConfigOptions {
     static constexpr uint64_t defaultSlices = 38400; // ten emulated minutes
 
     std::string file;
     uint64_t slices = defaultSlices;
+    bool slicesGiven = false;
     std::vector<KeyEvent> keys; // --press and --key, ordered by slice, stable
     std::optional<ClockTime> clock;
     bool dumpScreen = false;
@@ -44,6 +65,30 @@ struct HeadlessOptions : ConfigOptions {
     bool trace = false;
     bool stats = false;
     bool stopOnFault = false;
+    std::vector<UntilCondition> until;
+    std::optional<ExitCodeSource> exitCodeFrom;
+    std::string expectScreen;
+    std::string report;
+    std::string replay; // --replay FILE
+    bool force = false; // play a replay recorded with another program
+    // --suite DIR and what goes with it.
+    std::string suite;
+    unsigned jobs = 0; // -j N; 0: the number of cores
+    std::string junit;
+    bool rebaseline = false;
+    unsigned shard = 1; // --shard K/N
+    unsigned shards = 1;
+
+    // The files the run reads and writes, with the option that names each.
+    struct NamedFile {
+        const char* option;
+        const std::string* path;
+    };
+    std::vector<NamedFile> inputs() const;
+    std::vector<NamedFile> outputs() const;
+    // Why an output cannot be written (a missing folder, a directory, no permission) or would
+    // replace an input or another output; empty when all can be. Checked before the run.
+    std::string outputProblem() const;
 
     // The options of argv; UsageError for a bad one. Returns nothing when --help was asked
     // for (the help is then printed to standard output).

@@ -9,13 +9,21 @@
 #include "host/common/hostlcd.h"
 #include "host/common/loaderror.h"
 #include "host/common/pngwriter.h"
+#include "host/common/replay.h"
 #include "host/common/runner.h"
+#include "host/common/sha256.h"
+#include "host/common/sliceclock.h"
 #include "host/common/unixuserfile.h"
 #include "host/common/virtualframe.h"
 #include "host/common/wavsound.h"
-#include "host/headless/frameclock.h"
+#include "host/headless/exitstatus.h"
 #include "host/headless/headlessdriver.h"
 #include "host/headless/headlessoptions.h"
+#include "host/headless/runreport.h"
+#include "host/headless/screencheck.h"
+#include "host/headless/screentext.h"
+#include "host/headless/suiterunner.h"
+#include "host/headless/untilwatch.h"
 #include "isa/disassembler.h"
 #include "lcd/cmlcd.h"
 #include "lcd/cmlcdfunc.h"
@@ -23,25 +31,26 @@
 #include "log/log.h"
 #include "main/taviko.h"
 #include "memory/memory.h"
+#include "tavsys/watchdt.h"
 #include "thread/thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
-
-constexpr int exitUsage = 1;
-constexpr int exitFault = 3;
 
 void stopOnSignal(int) {
     HeadlessDriver::signalStop();
 }
-constexpr int exitLoad = 2;
 
 // The display window of a run without a window: fonts for device text, nothing to paint.
 class HeadlessLcd : public HostLcd {
@@ -71,64 +80,120 @@ private:
     const Memory& memory;
 };
 
-void dumpScreen(const CMLcd& lcd) {
-    const CMLcdFunc& func = *lcd.getCMLcdFunc();
-    const int x0 = lcd.getWindowX();
-    const int y0 = lcd.getWindowY();
-    std::string out;
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 102; ++x) {
-            out += func.getPoint(x0 + x, y0 + y) ? '#' : '.';
-        }
-        out += '\n';
-    }
-    std::fputs(out.c_str(), stdout);
-}
-
-void dumpRegisters(const Taviko& taviko) {
+std::string registerText(const Taviko& taviko) {
     const MainThread* main = taviko.getMainThread();
     if (main == nullptr) {
-        std::puts("no main thread");
-        return;
+        return "no main thread\n";
     }
     char text[Register::textSize];
     main->getCpu().registers.toString(text);
-    std::fputs(text, stdout);
-    if (text[0] != 0 && text[std::char_traits<char>::length(text) - 1] != '\n') {
-        std::fputc('\n', stdout);
+    std::string out = text;
+    if (!out.empty() && out.back() != '\n') {
+        out += '\n';
     }
+    return out;
 }
 
-void dumpMemory(const Memory& memory, const MemoryDump& d) {
-    for (uint32_t offset = 0; offset < d.length; offset += 16) {
-        const uint32_t at = d.address + offset;
-        std::printf("%06x:", at);
-        for (uint32_t i = 0; i < 16 && offset + i < d.length; ++i) {
-            const uint32_t a = at + i;
-            std::printf(" %02x", a < Memory::size ? memory.data()[a] : 0);
+std::vector<uint8_t> memoryBytes(const Memory& memory, const MemoryDump& d) {
+    std::vector<uint8_t> bytes(d.length, 0);
+    for (uint32_t i = 0; i < d.length; ++i) {
+        const uint32_t a = d.address + i;
+        bytes[i] = a < Memory::size ? memory.data()[a] : 0;
+    }
+    return bytes;
+}
+
+void printMemory(uint32_t address, const std::vector<uint8_t>& bytes) {
+    for (std::size_t offset = 0; offset < bytes.size(); offset += 16) {
+        std::printf("%06lx:", static_cast<unsigned long>(address + offset));
+        for (std::size_t i = offset; i < bytes.size() && i < offset + 16; ++i) {
+            std::printf(" %02x", bytes[i]);
         }
         std::putchar('\n');
     }
 }
 
-int run(const HeadlessOptions& options) {
+// The status of a run that was carried out, from how it ended.
+int exitStatus(const HeadlessOptions& options, EndReason reason, std::optional<int> exitCode) {
+    switch (reason) {
+    case EndReason::Fault:
+        return exitstatus::fault;
+    case EndReason::Limit:
+        return options.until.empty() ? exitstatus::ended : exitstatus::limit;
+    case EndReason::Until:
+        return exitCode.value_or(exitstatus::ended);
+    case EndReason::Ended:
+        return options.until.empty() ? exitCode.value_or(exitstatus::ended) : exitstatus::ended;
+    }
+    return exitstatus::ended;
+}
+
+// The replay's input, settings and clock, joined to the command line's (which wins where
+// both say something); a message when it cannot be played.
+std::string joinReplay(HeadlessOptions& options) {
+    Replay replay;
+    std::string error;
+    if (!replay.read(options.replay, &error)) {
+        return error;
+    }
+    const std::string hash = Sha256::ofFile(options.file);
+    if (hash != replay.sha256 && !options.force) {
+        return "the replay " + options.replay + " was recorded with another program (" +
+               replay.program + ", SHA-256 " + replay.sha256.substr(0, 12) + "...) than " +
+               options.file + (hash.empty() ? "" : " (" + hash.substr(0, 12) + "...)") +
+               "; --force plays it anyway";
+    }
+    options.settings.insert(options.settings.begin(), replay.settings.begin(),
+                            replay.settings.end());
+    if (!options.clock && !replay.clock.empty()) {
+        std::tm t{};
+        if (!SliceClock::parse(replay.clock, &t)) {
+            return "the replay " + options.replay + " has a clock that is no time: " + replay.clock;
+        }
+        options.clock =
+            ClockTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+    }
+    if (replay.end && !options.slicesGiven) {
+        options.slices = *replay.end;
+    }
+    for (const Replay::Event& e : replay.events) {
+        options.keys.push_back({e.slice, e.code});
+    }
+    std::stable_sort(options.keys.begin(), options.keys.end(),
+                     [](const KeyEvent& a, const KeyEvent& b) { return a.slice < b.slice; });
+    return {};
+}
+
+int run(HeadlessOptions options) {
+    if (!options.replay.empty()) {
+        if (const std::string problem = joinReplay(options); !problem.empty()) {
+            std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
+            return exitstatus::usage;
+        }
+    }
+    std::optional<std::tm> clockStart;
+    if (options.clock) {
+        std::tm& start = clockStart.emplace();
+        start.tm_year = options.clock->year - 1900;
+        start.tm_mon = options.clock->month - 1;
+        start.tm_mday = options.clock->day;
+        start.tm_hour = options.clock->hour;
+        start.tm_min = options.clock->minute;
+        start.tm_sec = options.clock->second;
+    }
     UnixUserFile user;
     if (!options.configure(user)) {
-        return exitUsage;
+        return exitstatus::usage;
     }
     Option& settings = user.getOption();
     if (const std::string problem = ConfigOptions::rootProblem(settings); !problem.empty()) {
         std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
-        return exitUsage;
+        return exitstatus::usage;
     }
-    // An output never replaces the program it was made from.
-    for (const std::string* output : {&options.screenshot, &options.wav}) {
-        std::error_code error;
-        if (!output->empty() && std::filesystem::equivalent(*output, options.file, error)) {
-            std::fprintf(stderr, "velmo-headless: %s would overwrite the program %s\n",
-                         output->c_str(), options.file.c_str());
-            return exitUsage;
-        }
+    // An output that cannot be written is found before the run, and never replaces an input.
+    if (const std::string problem = options.outputProblem(); !problem.empty()) {
+        std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
+        return exitstatus::usage;
     }
     // The file gets every block the players make, whatever the desktop's sound setting.
     std::unique_ptr<WavSound> wav;
@@ -139,36 +204,47 @@ int run(const HeadlessOptions& options) {
 
     VirtualFrame frame(settings);
     UnixDirectory root(settings.get_root_directory());
-    std::unique_ptr<DeviceClock> clock;
-    if (options.clock) {
-        std::tm start{};
-        start.tm_year = options.clock->year - 1900;
-        start.tm_mon = options.clock->month - 1;
-        start.tm_mday = options.clock->day;
-        start.tm_hour = options.clock->hour;
-        start.tm_min = options.clock->minute;
-        start.tm_sec = options.clock->second;
-        clock = std::make_unique<FrameClock>(start, frame);
+    Taviko taviko(&root, settings, &user.getMarloIni());
+    if (clockStart) {
+        taviko.getWatchDT()->setClock(std::make_unique<SliceClock>(*clockStart, taviko));
     }
-    Taviko taviko(&root, settings, &user.getMarloIni(), std::move(clock));
     taviko.setupLog();
     taviko.setFindFiles(hostFindFiles(root));
-    HeadlessDriver driver(options, taviko);
+    std::optional<ScreenCheck> check;
+    if (!options.expectScreen.empty()) {
+        try {
+            check = ScreenCheck::load(options.expectScreen);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "velmo-headless: %s\n", e.what());
+            return exitstatus::usage;
+        }
+    }
+    std::vector<UntilCondition> until = options.until;
+    if (const std::string problem = UntilWatch::resolveLabels(until, options.file);
+        !problem.empty()) {
+        std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
+        return exitstatus::usage;
+    }
+    TraceObserver trace(taviko.getMemory());
+    UntilWatch watch(std::move(until), options.exitCodeFrom, taviko,
+                     options.trace ? &trace : nullptr);
+    if (watch.wantsInstructions()) {
+        taviko.setCpuObserver(&watch);
+    } else if (options.trace) {
+        taviko.setCpuObserver(&trace);
+    }
+    HeadlessDriver driver(options, taviko, &watch);
 
     std::unique_ptr<FtFontSet> fonts;
     try {
         fonts = std::make_unique<FtFontSet>(FontFiles::locate());
     } catch (const FontError& e) {
         std::fprintf(stderr, "velmo-headless: %s\n", e.what());
-        return exitUsage;
+        return exitstatus::usage;
     }
     HeadlessLcd lcd(taviko.getCMLcd(), *fonts);
     taviko.setSDLcd(&lcd);
 
-    TraceObserver trace(taviko.getMemory());
-    if (options.trace) {
-        taviko.setCpuObserver(&trace);
-    }
     if (wav) {
         taviko.setSDSound(wav.get());
     }
@@ -176,7 +252,7 @@ int run(const HeadlessOptions& options) {
     if (const auto error =
             LoadError::catching([&] { taviko.load(options.file.c_str()); }, options.file)) {
         std::fprintf(stderr, "%s\n", error->describe().c_str());
-        return exitLoad;
+        return exitstatus::load;
     }
 
     // SIGINT and SIGTERM end the run as the slice limit does: files closed, the WAV finished.
@@ -193,35 +269,121 @@ int run(const HeadlessOptions& options) {
     // A run shorter than a millisecond still has a speed.
     const double hostSeconds = std::chrono::duration<double>(hostTime).count();
 
+    driver.noteFault();
+
+    RunReport report;
+    report.file = options.file;
+    report.slices = taviko.getSliceCount();
+    report.instructions = taviko.getInstructionCount();
+    report.cycles = taviko.getCycleCount();
+    report.faults = taviko.getFaultCount();
+    report.firstFault = driver.firstFault();
+    report.end = endReasonName(driver.endReason());
+    report.until = driver.conditionMet() != nullptr ? driver.conditionMet()->text : "";
+    report.hostMs = hostMs;
+
+    const std::string screen = screenText(*taviko.getCMLcd());
     if (options.dumpScreen) {
-        dumpScreen(*taviko.getCMLcd());
+        std::fputs(screen.c_str(), stdout);
+        report.screen = screen;
     }
     if (options.dumpRegs) {
-        dumpRegisters(taviko);
+        report.registers = registerText(taviko);
+        std::fputs(report.registers->c_str(), stdout);
     }
     for (const MemoryDump& d : options.dumpMem) {
-        dumpMemory(taviko.getMemory(), d);
+        report.memory.push_back({d.address, memoryBytes(taviko.getMemory(), d)});
+        printMemory(d.address, report.memory.back().bytes);
     }
+    const LcdImage image = LcdImage::fromCMLcd(*taviko.getCMLcd());
+    // The run is not reported a success when an output it was asked for is missing.
+    bool outputFailed = false;
     if (!options.screenshot.empty()) {
-        const LcdImage image = LcdImage::fromCMLcd(*taviko.getCMLcd());
         try {
             PngWriter::write(options.screenshot, image.width, image.height, image.levels);
         } catch (const std::exception& e) {
-            // The run is not reported a success when an output it was asked for is missing.
             std::fprintf(stderr, "velmo-headless: %s\n", e.what());
-            return exitUsage;
+            outputFailed = true;
+        }
+    }
+    bool expectationFailed = false;
+    if (check) {
+        const ScreenCheck::Result result =
+            check->compare(screen, image.width, image.height, image.levels);
+        RunReport::ScreenExpectation& e = report.expectScreen.emplace();
+        e.file = options.expectScreen;
+        e.match = result.match;
+        e.missing = result.missing;
+        e.extra = result.extra;
+        if (!result.match) {
+            expectationFailed = true;
+            e.difference = ScreenCheck::differencePath(options.expectScreen);
+            std::string wrote = "the difference is in " + e.difference;
+            try {
+                check->writeDifference(e.difference);
+            } catch (const std::exception& error) {
+                wrote = error.what();
+                e.difference.clear();
+            }
+            std::fprintf(stderr, "velmo-headless: the screen differs from %s: %s; %s\n",
+                         options.expectScreen.c_str(), result.difference.c_str(), wrote.c_str());
         }
     }
     if (options.stats) {
         const double emulatedSeconds = static_cast<double>(taviko.getSliceCount()) / 64.0;
         const double speed = hostSeconds > 0 ? emulatedSeconds / hostSeconds : 0.0;
-        std::printf("slices %llu, cycles %llu, instructions %llu, host-ms %lld, speed x%.1f\n",
-                    static_cast<unsigned long long>(taviko.getSliceCount()),
-                    static_cast<unsigned long long>(taviko.getCycleCount()),
-                    static_cast<unsigned long long>(taviko.getInstructionCount()),
-                    static_cast<long long>(hostMs), speed);
+        std::printf(
+            "slices %llu, cycles %llu, instructions %llu, host-ms %lld, speed x%.1f, end %s\n",
+            static_cast<unsigned long long>(taviko.getSliceCount()),
+            static_cast<unsigned long long>(taviko.getCycleCount()),
+            static_cast<unsigned long long>(taviko.getInstructionCount()),
+            static_cast<long long>(hostMs), speed, report.end.c_str());
     }
-    return driver.endedByFault() ? exitFault : 0;
+    int status = exitStatus(options, driver.endReason(), watch.exitCode());
+    if (status != exitstatus::fault && expectationFailed) {
+        status = exitstatus::expectation;
+    }
+    if (outputFailed) {
+        status = exitstatus::usage;
+    }
+    report.exitStatus = status;
+    if (!options.report.empty()) {
+        try {
+            report.write(options.report);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "velmo-headless: %s\n", e.what());
+            status = exitstatus::usage;
+        }
+    }
+    return status;
+}
+
+int runSuite(const HeadlessOptions& options) {
+    if (const std::string problem = options.outputProblem(); !problem.empty()) {
+        std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
+        return exitstatus::usage;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(options.suite, error)) {
+        std::fprintf(stderr, "velmo-headless: --suite %s: no such folder\n", options.suite.c_str());
+        return exitstatus::usage;
+    }
+    SuiteRunner::Settings settings;
+    settings.dir = options.suite;
+    // Each case runs this very program.
+    settings.program = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    settings.jobs =
+        options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    settings.junit = options.junit;
+    settings.rebaseline = options.rebaseline;
+    settings.shard = options.shard;
+    settings.shards = options.shards;
+    try {
+        return SuiteRunner(settings).run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmo-headless: %s\n", e.what());
+        return exitstatus::usage;
+    }
 }
 
 } // namespace
@@ -232,11 +394,14 @@ int main(int argc, char** argv) {
         if (!options) {
             return 0;
         }
+        if (!options->suite.empty()) {
+            return runSuite(*options);
+        }
         const int status = run(*options);
         Log::getInstance()->freeLogOutput();
         return status;
     } catch (const UsageError& e) {
         std::fprintf(stderr, "velmo-headless: %s\n", e.what());
-        return exitUsage;
+        return exitstatus::usage;
     }
 }

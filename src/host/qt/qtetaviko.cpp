@@ -4,6 +4,7 @@
 #include "host/common/eventmutex.h"
 #include "host/common/hostfindfiles.h"
 #include "host/common/loaderror.h"
+#include "host/common/replaysession.h"
 #include "host/common/runner.h"
 #include "host/common/sdlsound.h"
 #include "host/qt/qtefiledialog.h"
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -95,7 +97,8 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
                      QSettings& settings)
     : QMainWindow(nullptr), machine(std::make_unique<Taviko>(localDirectory, option, marloIni)),
       qteFrame(frame), eventmutex(eventmutex), settings(settings),
-      recentFiles(std::make_unique<RecentFiles>(settings)) {
+      recentFiles(std::make_unique<RecentFiles>(settings)),
+      replaySession(std::make_unique<ReplaySession>(*machine)) {
     loadResources();
     machine->setupLog();
     if (localDirectory != nullptr) {
@@ -157,6 +160,10 @@ void QTETaviko::buildMenus() {
     connect(pauseAction, &QAction::toggled, this, &QTETaviko::setPaused);
     QAction* reload = emulation->addAction(tr("&Reload"), this, &QTETaviko::reloadProgram);
     reload->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    emulation->addSeparator();
+    recordAction = emulation->addAction(tr("Record &input..."), this, &QTETaviko::recordInput);
+    emulation->addAction(tr("Play re&play..."), this, &QTETaviko::playReplayFile);
+    emulation->addSeparator();
     QMenu* speedMenu = emulation->addMenu(tr("&Speed"));
     speedGroup = new QActionGroup(this);
     int n = 1;
@@ -265,8 +272,104 @@ void QTETaviko::unlockForGui() {
 
 void QTETaviko::postKeys(std::initializer_list<unsigned short> codes) {
     const GuiLock hold(*this);
+    if (replaySession->isPlaying()) {
+        return; // the replay's input only
+    }
     for (const unsigned short code : codes) {
         machine->postKey(code); // a full buffer refuses with its own warning
+        replaySession->noteKey(code);
+    }
+}
+
+QString QTETaviko::startRecording(const QString& path) {
+    if (programPath.isEmpty()) {
+        return tr("Open a program first: a recording starts with it.");
+    }
+    const GuiLock hold(*this);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    const std::string error = replaySession->startRecording(programPath.toLocal8Bit().toStdString(),
+                                                            machine->getOption(), local);
+    if (!error.empty()) {
+        return QString::fromLocal8Bit(error.c_str());
+    }
+    recordPath = path;
+    machine->requestNewLoad(programPath.toLocal8Bit().constData());
+    eventFlag = 1;
+    recordAction->setText(tr("Stop recording"));
+    return {};
+}
+
+QString QTETaviko::stopRecording() {
+    std::string error;
+    {
+        const GuiLock hold(*this);
+        error = replaySession->stopRecording(recordPath.toLocal8Bit().toStdString());
+        publishedReplay.store(static_cast<int>(replaySession->getState()));
+    }
+    recordPath.clear();
+    recordAction->setText(tr("Record &input..."));
+    updateStatus();
+    return QString::fromLocal8Bit(error.c_str());
+}
+
+QString QTETaviko::playReplay(const QString& path, bool force) {
+    Replay replay;
+    std::string error;
+    if (!replay.read(path.toLocal8Bit().toStdString(), &error)) {
+        return QString::fromLocal8Bit(error.c_str());
+    }
+    const GuiLock hold(*this);
+    error = replaySession->startPlaying(replay, force);
+    if (!error.empty()) {
+        return QString::fromLocal8Bit(error.c_str());
+    }
+    machine->requestNewLoad(replay.program.c_str());
+    eventFlag = 1;
+    return {};
+}
+
+bool QTETaviko::isRecording() const {
+    return publishedReplay.load() == static_cast<int>(ReplaySession::State::Recording);
+}
+
+bool QTETaviko::isPlayingReplay() const {
+    return publishedReplay.load() == static_cast<int>(ReplaySession::State::Playing);
+}
+
+void QTETaviko::recordInput() {
+    if (!recordPath.isEmpty()) {
+        if (const QString error = stopRecording(); !error.isEmpty()) {
+            QMessageBox::warning(this, tr("Record input"), error);
+        }
+        return;
+    }
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Record input"), QFileInfo(programPath).path() + QStringLiteral("/velmo.replay"),
+        tr("Replays (*.replay)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (const QString error = startRecording(path); !error.isEmpty()) {
+        QMessageBox::warning(this, tr("Record input"), error);
+    }
+}
+
+void QTETaviko::playReplayFile() {
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Play replay"), QString(), tr("Replays (*.replay)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    QString error = playReplay(path);
+    if (error.contains(QStringLiteral("is not the one")) &&
+        QMessageBox::question(this, tr("Play replay"), error + tr(". Play it anyway?")) ==
+            QMessageBox::Yes) {
+        error = playReplay(path, true);
+    }
+    if (!error.isEmpty()) {
+        QMessageBox::warning(this, tr("Play replay"), error);
     }
 }
 
@@ -463,6 +566,7 @@ void QTETaviko::load(const char* filename) {
                 return;
             }
             programName = QFileInfo(path).fileName();
+            programPath = QFileInfo(path).absoluteFilePath();
             recentFiles->add(path);
             rebuildRecentMenu();
             updateStatus();
@@ -507,6 +611,8 @@ QString QTETaviko::lastFault() const {
 }
 
 Runner::Poll QTETaviko::poll() {
+    replaySession->poll();
+    publishedReplay.store(static_cast<int>(replaySession->getState()), std::memory_order_relaxed);
     publishState();
     // A request served since the last poll: poll again before the next slice.
     const bool served = eventFlag != 0;
@@ -561,6 +667,12 @@ QString QTETaviko::statusText() const {
     const QString fault = lastFault();
     if (!fault.isEmpty()) {
         text += tr(" (fault: %1)").arg(fault);
+    }
+    const auto replay = static_cast<ReplaySession::State>(publishedReplay.load());
+    if (replay == ReplaySession::State::Recording) {
+        text += tr(" - recording input");
+    } else if (replay == ReplaySession::State::Playing) {
+        text += tr(" - playing a replay; the keyboard is ignored");
     }
     return text;
 }

@@ -22,6 +22,7 @@ class QTELcd;
 class QTimer;
 class QToolBar;
 class RecentFiles;
+class ReplaySession;
 class SDLSound;
 
 // The main window, which has the machine. Host keys and the "Palette" tool bar post device
@@ -70,6 +71,13 @@ public:
     void showWarning(const QString& title, const QString& text);
     // The text of the last load error box (empty when none was shown).
     const QString& getLastLoadError() const { return lastLoadError; }
+    // Replays (Emulation > Record input... and Play replay...): each starts with a fresh load
+    // of the program. An error message, or empty.
+    QString startRecording(const QString& path);
+    QString stopRecording();
+    QString playReplay(const QString& path, bool force = false);
+    bool isRecording() const;
+    bool isPlayingReplay() const;
 
 public Q_SLOTS:
     void openFile();
@@ -89,6 +97,8 @@ public Q_SLOTS:
     void setZoom(int expansion);
     void takeScreenshot();
     void updateStatus();
+    void recordInput();
+    void playReplayFile();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -122,7 +132,12 @@ private:
     QSettings& settings;
     std::unique_ptr<RecentFiles> recentFiles;
     std::unique_ptr<SDLSound> sound;
-    QTELcd* qteLcd = nullptr; // child widget
+    std::unique_ptr<ReplaySession> replaySession; // under the event mutex
+    QString programPath;                          // GUI thread
+    QString recordPath;                           // GUI thread
+    QAction* recordAction = nullptr;
+    std::atomic<int> publishedReplay{0}; // ReplaySession::State, for the status bar
+    QTELcd* qteLcd = nullptr;            // child widget
     QMenu* fileMenu = nullptr;
     QMenu* recentMenu = nullptr;
     QAction* openAction = nullptr;
