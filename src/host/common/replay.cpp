@@ -71,7 +71,9 @@ bool Replay::parse(const std::string& text, std::string* error) {
     };
     while (std::getline(in, line)) {
         ++number;
-        if (!line.empty() && line.back() == '\r') {
+        // CRLF files read as LF ones; every line ending in '\r' loses them all, so that a
+        // value never ends in one that writing and reading again would drop.
+        while (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         if (line.empty() || line[0] == '#') {
@@ -155,9 +157,12 @@ bool Replay::read(const std::string& path, std::string* error) {
         *error = "cannot read the replay " + path;
         return false;
     }
-    std::string text(fileLimit + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    // Read in pieces up to the limit: a replay is small, the limit is not.
+    std::string text;
+    char piece[16384];
+    while (text.size() <= fileLimit && in.read(piece, sizeof piece).gcount() > 0) {
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
+    }
     if (text.size() > fileLimit) {
         *error = "the replay " + path + " is too large";
         return false;
