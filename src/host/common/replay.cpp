@@ -1,5 +1,7 @@
 #include "host/common/replay.h"
 
+#include "host/common/boundedread.h"
+
 #include "option/option.h"
 #include "other/keybuffer.h"
 
@@ -152,21 +154,16 @@ bool Replay::parse(const std::string& text, std::string* error) {
 }
 
 bool Replay::read(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const BoundedRead file = BoundedRead::file(path, fileLimit);
+    if (!file.opened) {
         *error = "cannot read the replay " + path;
         return false;
     }
-    // Read in pieces up to the limit: a replay is small, the limit is not.
-    std::string text;
-    char piece[16384];
-    while (text.size() <= fileLimit && in.read(piece, sizeof piece).gcount() > 0) {
-        text.append(piece, static_cast<std::size_t>(in.gcount()));
-    }
-    if (text.size() > fileLimit) {
+    if (file.tooLarge) {
         *error = "the replay " + path + " is too large";
         return false;
     }
+    const std::string& text = file.bytes;
     std::string why;
     if (!parse(text, &why)) {
         *error = "the replay " + path + ", line " + why;

@@ -1,10 +1,10 @@
 #include "host/headless/screencheck.h"
 
+#include "host/common/boundedread.h"
 #include "host/common/pngreader.h"
 #include "host/common/pngwriter.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
@@ -49,19 +49,16 @@ bool parseText(const std::string& text, std::vector<unsigned char>& levels, std:
 } // namespace
 
 ScreenCheck ScreenCheck::load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("Cannot read the expected screen \"" + path + "\"");
-    }
     // A text picture is 6,592 bytes; a PNG of an enlarged screen a few kilobytes more.
     constexpr std::size_t limit = std::size_t{64} << 20;
-    std::string bytes;
-    bytes.resize(limit + 1);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > limit) {
+    const BoundedRead file = BoundedRead::file(path, limit);
+    if (!file.opened) {
+        throw std::runtime_error("Cannot read the expected screen \"" + path + "\"");
+    }
+    if (file.tooLarge) {
         throw std::runtime_error("The expected screen \"" + path + "\" is too large");
     }
+    const std::string& bytes = file.bytes;
     ScreenCheck check;
     if (PngReader::isPng(bytes)) {
         PngReader::Image image = PngReader::read(path);

@@ -1,5 +1,6 @@
 #include "host/headless/suiterunner.h"
 
+#include "host/common/boundedread.h"
 #include "host/common/pngwriter.h"
 
 #include <algorithm>
@@ -21,14 +22,9 @@ namespace {
 
 // Bytes of a small text file; empty when there is none. Case files are a few kilobytes.
 std::string readFile(const std::string& path, std::size_t limit = std::size_t{16} << 20) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text;
-    if (in) {
-        text.resize(limit);
-        in.read(text.data(), static_cast<std::streamsize>(limit));
-        text.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    return text;
+    BoundedRead file = BoundedRead::file(path, limit);
+    file.bytes.resize(std::min(file.bytes.size(), limit));
+    return std::move(file.bytes);
 }
 
 bool writeFile(const std::string& path, const std::string& bytes) {
