@@ -1,8 +1,8 @@
 #include "directory/directoryconverter.h"
 
+#include "base/throwable.h"
 #include "directory/directory.h"
 #include "log/log.h"
-#include "main/throwable.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "directory/tavikodirectory.h"
 
+#include "base/throwable.h"
 #include "directory/cessjis.h"
 #include "directory/directoryconverter.h"
 #include "directory/dirstacksjis.h"
-#include "main/throwable.h"
 
 #include <cassert>
 #include <sys/stat.h>

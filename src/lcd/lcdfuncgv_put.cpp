@@ -1,8 +1,8 @@
 #include "lcd/lcdfuncgv_put.h"
 
+#include "base/throwable.h"
 #include "lcd/cmlcd.h"
 #include "log/log.h"
-#include "main/throwable.h"
 #include "memory/memory.h"
 #include "memory/rommmp.h"
 

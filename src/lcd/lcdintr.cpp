@@ -1,6 +1,7 @@
 #include "lcd/lcdintr.h"
 
-#include "cpu/register.h"
+#include "base/register.h"
+#include "base/require.h"
 #include "lcd/lcdfuncblend.h"
 #include "lcd/lcdfuncblink.h"
 #include "lcd/lcdfuncblstart.h"
@@ -29,7 +30,6 @@
 #include "lcd/lcdfuncscreen.h"
 #include "lcd/lcdmachine.h"
 #include "log/log.h"
-#include "main/require.h"
 #include "memory/memoryinside.h"
 #include "memory/tavaddress.h"
 

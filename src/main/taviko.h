@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/tavikostate.h"
+#include "base/threadable.h"
 #include "lcd/lcdmachine.h"
 #include "main/devicestate.h"
-#include "main/tavikostate.h"
-#include "tavsys/watchdt.h"
-#include "thread/threadable.h"
+#include "wbios/watchdt.h"
 
 #include <cstdint>
 #include <functional>

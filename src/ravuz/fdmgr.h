@@ -1,6 +1,6 @@
 #pragma once
 
-#include "other/descriptor.h"
+#include "base/descriptor.h"
 
 #include <cstddef>
 #include <map>

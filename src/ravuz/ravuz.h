@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ravuz/ravuz_findfile.h"
-#include "tavsys/interruption.h"
+#include "ravuz/servicegroup.h"
 
 #include <ctime>
 #include <functional>

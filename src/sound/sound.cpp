@@ -1,6 +1,6 @@
 #include "sound/sound.h"
 
-#include "main/require.h"
+#include "base/require.h"
 #include "main/taviko.h"
 
 Sound::Sound(Taviko* taviko, int tempo, int volume) : tempo(tempo), volume(volume), taviko(taviko) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/threadable.h"
 #include "sound/sound.h"
-#include "thread/threadable.h"
 
 // One tone that keeps the buzzer's timing and makes no sound: lasts tempo x length slices and
 // ends the slice for the list members behind it.

@@ -1,11 +1,11 @@
 #include "tavsys/tavsys.h"
 
-#include "cpu/register.h"
+#include "base/register.h"
+#include "base/require.h"
+#include "input/keybuffer.h"
 #include "log/log.h"
-#include "main/require.h"
 #include "main/taviko.h"
 #include "memory/tavaddress.h"
-#include "other/keybuffer.h"
 #include "thread/thread.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "main/tavikostate.h"
-#include "thread/threadable.h"
+#include "base/tavikostate.h"
+#include "base/threadable.h"
 
 #include <cstdint>
 

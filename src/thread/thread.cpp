@@ -1,10 +1,10 @@
 #include "thread/thread.h"
 
+#include "base/require.h"
 #include "cpu/cpu.h"
+#include "input/keybuffer.h"
 #include "lcd/lcdintr.h"
-#include "main/require.h"
 #include "main/taviko.h"
-#include "other/keybuffer.h"
 #include "ravuz/ravuz.h"
 #include "tavsys/interruption.h"
 #include "tavsys/tavsys.h"
@@ -27,10 +27,11 @@ Thread::Thread(unsigned long start, unsigned long stack, Taviko* taviko, unsigne
     if (taviko->getLocalDirectory() != nullptr && taviko->getTavikoDirectory() != nullptr) {
         dos = std::make_unique<DosIntr>(taviko->getDosMachine(), exitProgram);
     }
-    auto interruption = std::make_unique<Interruption>(
+    auto dispatcher = std::make_unique<Interruption>(
         std::move(dos), std::make_unique<LcdIntr>(taviko), std::make_unique<BiosIntr>(taviko, this),
         std::make_unique<SysIntr>(taviko, this, kernelStack));
-    cpu = std::make_unique<Cpu>(start, stack, std::move(interruption), taviko->getMemoryForCpu(),
+    interruption = dispatcher.get();
+    cpu = std::make_unique<Cpu>(start, stack, std::move(dispatcher), taviko->getMemoryForCpu(),
                                 &taviko->getDeviceState().getCpuTimer());
     cpu->setReturnWatch(static_cast<uint32_t>(start), static_cast<uint32_t>(stack));
     cpu->setObserver(taviko->getCpuObserver());

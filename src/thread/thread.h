@@ -1,10 +1,11 @@
 #pragma once
 
-#include "thread/threadable.h"
+#include "base/threadable.h"
 
 #include <memory>
 
 class Cpu;
+class Interruption;
 class KeyBuffer;
 class Taviko;
 class Timer;
@@ -30,6 +31,8 @@ public:
     void stop();
 
     Cpu& getCpu() const { return *cpu; }
+    // The thread's dispatcher, owned by its CPU.
+    Interruption& getInterruption() const { return *interruption; }
     Timer* getTimer() const { return timer; }
     // The timer is going away before this thread ends.
     void clearTimer() { timer = nullptr; }
@@ -47,6 +50,7 @@ private:
     std::unique_ptr<ThreadState> ownState;
     ThreadState* state;
     std::unique_ptr<Cpu> cpu;
+    Interruption* interruption;
     Taviko* taviko;
     KeyBuffer* keybuffer;
     unsigned long startAddress;

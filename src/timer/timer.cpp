@@ -1,6 +1,6 @@
 #include "timer/timer.h"
 
-#include "main/require.h"
+#include "base/require.h"
 #include "main/taviko.h"
 #include "memory/tavaddress.h"
 #include "thread/thread.h"

@@ -1,6 +1,6 @@
 #include "timer/timermgr.h"
 
-#include "main/require.h"
+#include "base/require.h"
 #include "main/taviko.h"
 #include "memory/memory.h"
 #include "timer/timer.h"

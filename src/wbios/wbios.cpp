@@ -1,15 +1,15 @@
 #include "wbios/wbios.h"
 
-#include "cpu/register.h"
+#include "base/register.h"
+#include "base/require.h"
+#include "input/keybuffer.h"
 #include "log/log.h"
-#include "main/require.h"
 #include "main/taviko.h"
 #include "memory/tavaddress.h"
-#include "other/keybuffer.h"
 #include "sound/soundasync.h"
-#include "tavsys/watchdt.h"
 #include "thread/thread.h"
 #include "timer/timermgr.h"
+#include "wbios/watchdt.h"
 
 BiosIntr::BiosIntr(Taviko* taviko, Thread* thread)
     : taviko(taviko), thread(thread), keybuf(taviko ? taviko->getKeyBuffer() : nullptr),

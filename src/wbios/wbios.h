@@ -1,6 +1,6 @@
 #pragma once
 
-#include "thread/threadable.h"
+#include "base/threadable.h"
 
 class KeyBuffer;
 class Taviko;

@@ -1,21 +1,21 @@
 #include "main/taviko.h"
 
+#include "base/throwable.h"
 #include "directory/tavikodirectory.h"
 #include "directory/unixdirectory.h"
 #include "filer/marloini.h"
+#include "input/keybuffer.h"
 #include "isa/assembler.h"
 #include "lcd/fakelcd.h"
 #include "lcd/testenv.h"
 #include "main/exffile.h"
-#include "main/throwable.h"
 #include "memory/memoryinside.h"
 #include "memory/tavaddress.h"
-#include "other/keybuffer.h"
 #include "ravuz/fdmgr.h"
 #include "ravuz/ravuz_findfile.h"
 #include "support/tempdir.h"
-#include "tavsys/watchdt.h"
 #include "thread/thread.h"
+#include "wbios/watchdt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/common/frame.h"
-#include "tavsys/watchdt.h"
+#include "wbios/watchdt.h"
 
 #include <ctime>
 

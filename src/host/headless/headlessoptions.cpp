@@ -1,6 +1,6 @@
 #include "host/headless/headlessoptions.h"
 
-#include "other/keybuffer.h"
+#include "input/keybuffer.h"
 
 #include <CLI/CLI.hpp>
 

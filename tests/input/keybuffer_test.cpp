@@ -1,6 +1,6 @@
-#include "other/keybuffer.h"
+#include "input/keybuffer.h"
 
-#include "cpu/register.h"
+#include "base/register.h"
 #include "lcd/testenv.h"
 #include "memory/memory.h"
 #include "memory/tavaddress.h"

@@ -1,6 +1,6 @@
-#include "tavsys/watchdt.h"
+#include "wbios/watchdt.h"
 
-#include "main/require.h"
+#include "base/require.h"
 #include "memory/tavaddress.h"
 
 std::tm SystemClock::now() const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/tavikostate.h"
+#include "base/tavikostate.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "other/keybuffer.h"
+#include "input/keybuffer.h"
 
-#include "cpu/register.h"
+#include "base/register.h"
+#include "base/require.h"
 #include "log/log.h"
-#include "main/require.h"
 #include "memory/tavaddress.h"
 
 KeyBuffer::KeyBuffer(TavAddress* systemAddress, const TavikoState* tavikoState)
