@@ -1,6 +1,7 @@
 #include "lcd/testenv.h"
 #include "sound/soundsyncnull.h"
 #include "support/machinefixture.h"
+#include "tavsys/interruption.h"
 #include "timer/timermgr.h"
 #include "wbios/wbios.h"
 
