@@ -5,8 +5,9 @@
 #include "log/log.h"
 #include "memory/tavaddress.h"
 
-KeyBuffer::KeyBuffer(TavAddress* systemAddress, const TavikoState* tavikoState)
-    : systemAddress(systemAddress), tavikoState(tavikoState) {
+KeyBuffer::KeyBuffer(TavAddress* systemAddress, const TavikoState* tavikoState, Log* log)
+    : systemAddress(systemAddress), tavikoState(tavikoState),
+      log(log != nullptr ? log : Log::getInstance()) {
     velmoRequire(systemAddress != nullptr, "other/keybuffer", "systemAddress");
     velmoRequire(tavikoState != nullptr, "other/keybuffer", "tavikoState");
 }
@@ -15,9 +16,8 @@ unsigned short KeyBuffer::enQueueKey(unsigned short key) {
     updateState(key);
     const int next = (writeIndex + 1) % queueSize;
     if (next == readIndex) {
-        Log::getInstance()->output(Log::LogLevel::Warning,
-                                   "\nWarning. Key buffer is full. key %02x Cannot be enqueued.\n",
-                                   key);
+        log->output(Log::LogLevel::Warning,
+                    "\nWarning. Key buffer is full. key %02x Cannot be enqueued.\n", key);
         return noKey;
     }
     keyQueue[writeIndex] = key;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+class Log;
 class TavAddress;
 struct Register;
 
@@ -44,7 +45,8 @@ public:
     static constexpr unsigned long eventPendingAddress = 0x344;
     static constexpr unsigned long systemKeyAddress = 0xF080;
 
-    KeyBuffer(TavAddress* systemAddress, const TavikoState* tavikoState);
+    // log: the machine's; null for the process log.
+    KeyBuffer(TavAddress* systemAddress, const TavikoState* tavikoState, Log* log = nullptr);
 
     // 0, or noKey when the queue is full (logged). The held buttons follow the key either way.
     unsigned short enQueueKey(unsigned short key);
@@ -76,4 +78,5 @@ private:
     int writeIndex = 0;
     unsigned short nowState = 0;
     const TavikoState* tavikoState;
+    Log* log; // not owned
 };

@@ -72,6 +72,7 @@ public:
     CMLcd* getCMLcd() const override { return cmLcd.get(); }
     TavAddress* getSystemAddress() const override;
     const Option& getOption() const override { return device.getOption(); }
+    Log& getLog() const override { return device.getLog(); }
 
     void setSDLcd(SDLcd* lcd) { sdLcd = lcd; }
     // The host's sound device, not owned; null for none. The run loop ends every slice with
@@ -153,7 +154,8 @@ public:
     // Loads and starts the program for the host path filename (data files through their
     // association). Only the three load exceptions leave it.
     void load(const char* filename);
-    // Configures the log from the settings.
+    // The front end's call: configures this machine's log from its settings, and the process
+    // log to share its output and level.
     void setupLog();
 
     // A new host search of pattern (a host path below the virtual root) for the file services,

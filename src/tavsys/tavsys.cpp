@@ -43,7 +43,8 @@ SysIntr::SysIntr(Taviko* taviko, Thread* thread, unsigned long kernelStack)
     : kernelStack(kernelStack), threadState(thread ? thread->getState() : nullptr),
       tavikoState(taviko ? taviko->getState() : nullptr),
       keybuffer(taviko ? taviko->getKeyBuffer() : nullptr),
-      systemAddress(taviko ? taviko->getSystemAddress() : nullptr) {
+      systemAddress(taviko ? taviko->getSystemAddress() : nullptr),
+      log(taviko ? &taviko->getLog() : Log::getInstance()) {
     velmoRequire(keybuffer != nullptr, "tavsys/tavsys", "keybuffer");
     velmoRequire(threadState != nullptr, "tavsys/tavsys", "threadState");
     velmoRequire(systemAddress != nullptr, "tavsys/tavsys", "systemAddress");
@@ -88,7 +89,7 @@ void SysIntr::callNativeCode(Register* regs, unsigned long entry) {
 }
 
 void SysIntr::callSysIntr(Register* regs, unsigned long number) {
-    Log::getInstance()->output(Log::LogLevel::Trace, "Tavsys system call no.0x%lx\n", number);
+    log->output(Log::LogLevel::Trace, "Tavsys system call no.0x%lx\n", number);
     MemoryForInside& m = *systemAddress->memory;
     switch (number) {
     case 0x100:
@@ -124,6 +125,6 @@ void SysIntr::callSysIntr(Register* regs, unsigned long number) {
         callNativeCode(regs, entry);
         return;
     }
-    Log::getInstance()->output(Log::LogLevel::Warning,
-                               "Velmo doesn't support this tavsys system call no.0x%lx\n", number);
+    log->output(Log::LogLevel::Warning, "Velmo doesn't support this tavsys system call no.0x%lx\n",
+                number);
 }

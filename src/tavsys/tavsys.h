@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class KeyBuffer;
+class Log;
 class Taviko;
 class TavAddress;
 class Thread;
@@ -35,4 +36,5 @@ private:
     const TavikoState* tavikoState;
     KeyBuffer* keybuffer;
     TavAddress* systemAddress;
+    Log* log; // the machine's
 };

@@ -16,7 +16,8 @@ BiosIntr::BiosIntr(Taviko* taviko, Thread* thread)
       timermgr(taviko ? taviko->getTimerMgr() : nullptr),
       systimermgr(taviko ? taviko->getSysTimerMgr() : nullptr),
       watchDT(taviko ? taviko->getWatchDT() : nullptr),
-      threadState(thread ? thread->getState() : nullptr) {
+      threadState(thread ? thread->getState() : nullptr),
+      log(taviko ? &taviko->getLog() : Log::getInstance()) {
     velmoRequire(thread != nullptr, "wbios/wbios", "thread");
     velmoRequire(threadState != nullptr, "wbios/wbios", "threadState");
     velmoRequire(keybuf != nullptr, "wbios/wbios", "keybuf");
@@ -26,8 +27,8 @@ BiosIntr::BiosIntr(Taviko* taviko, Thread* thread)
 }
 
 void BiosIntr::callBiosIntr(Register* regs) {
-    Log::getInstance()->output(Log::LogLevel::Trace, "BIOS interrupt no.0x%lx\n",
-                               static_cast<unsigned long>(regs->d0));
+    log->output(Log::LogLevel::Trace, "BIOS interrupt no.0x%lx\n",
+                static_cast<unsigned long>(regs->d0));
     registers = regs;
     switch (regs->d0) {
     case 0x117:
@@ -126,8 +127,8 @@ bool BiosIntr::roomForPlayer() const {
         players += dynamic_cast<const Sound*>(member.get()) ? 1 : 0;
     }
     if (players >= maxSoundPlayers) {
-        Log::getInstance()->output(Log::LogLevel::Warning,
-                                   "\nWarning. Too many sounds at once; one is dropped.\n");
+        log->output(Log::LogLevel::Warning,
+                    "\nWarning. Too many sounds at once; one is dropped.\n");
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "base/threadable.h"
 
 class KeyBuffer;
+class Log;
 class Taviko;
 class Thread;
 class TimerMgr;
@@ -43,6 +44,7 @@ private:
     TimerMgr* systimermgr;
     WatchDT* watchDT;
     ThreadState* threadState;
+    Log* log; // the machine's
     int buzzerVolume = 0;
     int buzzerTempo = 0;
     Register* registers = nullptr;
