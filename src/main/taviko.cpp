@@ -23,6 +23,7 @@
 #include "ravuz/fdmgr.h"
 #include "ravuz/ravuz.h"
 #include "sound/soundmixer.h"
+#include "sound/soundsyncnull.h"
 #include "tavsys/systimer.h"
 #include "thread/thread.h"
 #include "timer/timermgr.h"
@@ -127,9 +128,40 @@ TavAddress* Taviko::getSystemAddress() const {
     return const_cast<DeviceState&>(device).getSystemAddress();
 }
 
+ThreadId Taviko::startTimerThread(unsigned long start, unsigned long stack,
+                                  unsigned long kernelStack) {
+    auto thread = std::make_unique<Thread>(start, stack, this, kernelStack, ++lastThreadId);
+    *thread->getState() = threadstate::running;
+    threadList.push_back(std::move(thread));
+    return lastThreadId;
+}
+
+bool Taviko::isThreadAlive(ThreadId id) const {
+    return std::any_of(threadList.begin(), threadList.end(), [id](const auto& member) {
+        const auto* thread = dynamic_cast<const Thread*>(member.get());
+        return thread != nullptr && thread->getId() == id;
+    });
+}
+
+int Taviko::countSoundPlayers() const {
+    return static_cast<int>(std::count_if(threadList.begin(), threadList.end(), [](const auto& m) {
+        return dynamic_cast<const Sound*>(m.get()) != nullptr;
+    }));
+}
+
+void Taviko::addSoundPlayer(std::unique_ptr<SoundSyncNull> player) {
+    threadList.push_back(std::move(player));
+}
+
+DosMachine* Taviko::getFileServices() {
+    // A machine without a virtual root (a bare one) has no file services.
+    return localDirectory != nullptr && tavikoDirectory != nullptr ? dosMachine.get() : nullptr;
+}
+
 void Taviko::startMainThread(unsigned long start) {
-    auto thread = std::make_unique<MainThread>(start, MainThread::stackTop, this,
-                                               MainThread::kernelStackTop, &mainThreadState);
+    auto thread =
+        std::make_unique<MainThread>(start, MainThread::stackTop, this, MainThread::kernelStackTop,
+                                     ++lastThreadId, &mainThreadState);
     mainThread = thread.get();
     state = tavikostate::running;
     mainThreadState = threadstate::running;

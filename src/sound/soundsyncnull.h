@@ -7,7 +7,7 @@
 // ends the slice for the list members behind it.
 class SoundSyncNull : public Sound, public Threadable {
 public:
-    SoundSyncNull(Taviko* taviko, int tempo, int volume) : Sound(taviko, tempo, volume) {}
+    SoundSyncNull(SoundMachine* machine, int tempo, int volume) : Sound(machine, tempo, volume) {}
 
     int execute(int* budget) override;
     ThreadState* getState() override { return &state; }

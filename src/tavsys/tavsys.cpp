@@ -2,11 +2,11 @@
 
 #include "base/register.h"
 #include "base/require.h"
+#include "base/servedthread.h"
 #include "input/keybuffer.h"
 #include "log/log.h"
-#include "main/taviko.h"
 #include "memory/tavaddress.h"
-#include "thread/thread.h"
+#include "tavsys/sysmachine.h"
 
 #include <algorithm>
 #include <iterator>
@@ -39,19 +39,19 @@ constexpr unsigned long countdownRunState = 0xA08;
 
 } // namespace
 
-SysIntr::SysIntr(Taviko* taviko, Thread* thread, unsigned long kernelStack)
+SysIntr::SysIntr(SysMachine* machine, ServedThread* thread, unsigned long kernelStack)
     : kernelStack(kernelStack), threadState(thread ? thread->getState() : nullptr),
-      tavikoState(taviko ? taviko->getState() : nullptr),
-      keybuffer(taviko ? taviko->getKeyBuffer() : nullptr),
-      systemAddress(taviko ? taviko->getSystemAddress() : nullptr),
-      log(taviko ? &taviko->getLog() : Log::getInstance()) {
+      tavikoState(machine ? machine->getState() : nullptr),
+      keybuffer(machine ? machine->getKeyBuffer() : nullptr),
+      systemAddress(machine ? machine->getSystemAddress() : nullptr),
+      log(machine ? &machine->getLog() : Log::getInstance()) {
     velmoRequire(keybuffer != nullptr, "tavsys/tavsys", "keybuffer");
     velmoRequire(threadState != nullptr, "tavsys/tavsys", "threadState");
     velmoRequire(systemAddress != nullptr, "tavsys/tavsys", "systemAddress");
     // Once per machine: a reload keeps what programs may have changed in the table.
-    if (!taviko->isTavSysTableWritten()) {
+    if (!machine->isTavSysTableWritten()) {
         initTavSysTable(systemAddress);
-        taviko->setTavSysTableWritten();
+        machine->setTavSysTableWritten();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/servedthread.h"
 #include "base/threadable.h"
 
 #include <memory>
@@ -7,16 +8,16 @@
 class Cpu;
 class Interruption;
 class KeyBuffer;
-class Taviko;
-class Timer;
+class ThreadMachine;
 
 // An emulated thread: its own CPU with its own dispatcher and services, running from a start
 // function until that function returns to its own start address with the stack balanced.
-class Thread : public Threadable {
+class Thread : public Threadable, public ServedThread {
 public:
-    // state: the creator's cell, or null for one of the thread's own, initially ended.
-    Thread(unsigned long start, unsigned long stack, Taviko* taviko, unsigned long kernelStack,
-           Timer* timer = nullptr, ThreadState* state = nullptr);
+    // id: its number in the machine. state: the creator's cell, or null for one of the
+    // thread's own, initially ended.
+    Thread(unsigned long start, unsigned long stack, ThreadMachine* machine,
+           unsigned long kernelStack, ThreadId id = 0, ThreadState* state = nullptr);
     ~Thread() override;
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
@@ -28,14 +29,12 @@ public:
     // 1: the start function has returned; 2: the thread was ended; 0: neither.
     int isStartFunctionOver() const;
     // Ends the slice after the current instruction, for this thread and the ones after it.
-    void stop();
+    void stop() override;
 
     Cpu& getCpu() const { return *cpu; }
     // The thread's dispatcher, owned by its CPU.
     Interruption& getInterruption() const { return *interruption; }
-    Timer* getTimer() const { return timer; }
-    // The timer is going away before this thread ends.
-    void clearTimer() { timer = nullptr; }
+    ThreadId getId() const { return id; }
     unsigned long getStartAddress() const { return startAddress; }
     unsigned long getInitialStack() const { return initialStack; }
     unsigned long getKernelStack() const { return kernelStack; }
@@ -51,12 +50,12 @@ private:
     ThreadState* state;
     std::unique_ptr<Cpu> cpu;
     Interruption* interruption;
-    Taviko* taviko;
+    ThreadMachine* machine;
     KeyBuffer* keybuffer;
     unsigned long startAddress;
     unsigned long initialStack;
     unsigned long kernelStack;
-    Timer* timer;
+    ThreadId id;
     bool stepping = false;
 };
 
@@ -66,8 +65,8 @@ public:
     static constexpr unsigned long stackTop = 0x120000;
     static constexpr unsigned long kernelStackTop = 0xB000;
 
-    MainThread(unsigned long start, unsigned long stack, Taviko* taviko, unsigned long kernelStack,
-               ThreadState* state);
+    MainThread(unsigned long start, unsigned long stack, ThreadMachine* machine,
+               unsigned long kernelStack, ThreadId id, ThreadState* state);
     ~MainThread() override;
     bool isMainThread() const override { return true; }
 };

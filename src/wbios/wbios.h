@@ -4,8 +4,8 @@
 
 class KeyBuffer;
 class Log;
-class Taviko;
-class Thread;
+class BiosMachine;
+class ServedThread;
 class TimerMgr;
 class WatchDT;
 struct Register;
@@ -16,7 +16,7 @@ public:
     // Concurrent buzzer players a program may have queued; more are refused.
     static constexpr int maxSoundPlayers = 16;
 
-    BiosIntr(Taviko* taviko, Thread* thread);
+    BiosIntr(BiosMachine* machine, ServedThread* thread);
 
     // Dispatches on the whole of d0: the group in the low byte, the function above it.
     void callBiosIntr(Register* regs);
@@ -37,8 +37,8 @@ private:
     // Whether another sound player may join the thread list.
     bool roomForPlayer() const;
 
-    Taviko* taviko;
-    Thread* thread;
+    BiosMachine* machine;
+    ServedThread* thread;
     KeyBuffer* keybuf;
     TimerMgr* timermgr;
     TimerMgr* systimermgr;
