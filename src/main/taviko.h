@@ -190,7 +190,6 @@ public:
     void setFindFiles(FindFiles factory) { findFiles = std::move(factory); }
     std::unique_ptr<SDFindFile> createSDFindFile(const char* pattern, unsigned char attrib);
     // What the file services of every thread share: handles, searches, directories, DTA.
-    DosMachine& getDosMachine() const { return *dosMachine; }
     FDMgr& getFDMgr() const { return *fdMgr; }
     FindFileTable& getFindFileTable() const { return *findFileTable; }
     // The program has ended (or makes way for a reload or a load): its files are closed, its

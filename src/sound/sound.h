@@ -12,9 +12,6 @@ public:
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
-    int getTempo() const { return tempo; }
-    int getVolume() const { return volume; }
-
 protected:
     Sound(SoundMachine* machine, int tempo, int volume);
 

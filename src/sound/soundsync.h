@@ -22,7 +22,6 @@ public:
     // previous block ended with.
     void make1par64wave(unsigned char* buffer, int frequency);
 
-    int getFrequency() const { return frequency; }
     double getPhase() const { return phase; }
     // volume x 20000 / 9, held inside the 16-bit range.
     int amplitude() const;

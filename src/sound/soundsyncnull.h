@@ -15,7 +15,6 @@ public:
     virtual void init(int note, int length, int level);
 
     int getAvail() const { return avail; }
-    int getLevel() const { return level; }
 
 protected:
     int avail = 0; // blocks still to play

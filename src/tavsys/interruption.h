@@ -26,7 +26,6 @@ public:
 
     int execSystemCall(Register* regs, unsigned long* target) override;
 
-    SysIntr* getSysIntr() const { return sysIntr.get(); }
     BiosIntr* getBiosIntr() const { return biosIntr.get(); }
 
 private:

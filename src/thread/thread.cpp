@@ -14,8 +14,7 @@ Thread::Thread(unsigned long start, unsigned long stack, ThreadMachine* machine,
                unsigned long kernelStack, ThreadId id, ThreadState* givenState)
     : ownState(givenState ? nullptr : std::make_unique<ThreadState>(threadstate::ended)),
       state(givenState ? givenState : ownState.get()), machine(machine),
-      keybuffer(machine->getKeyBuffer()), startAddress(start), initialStack(stack),
-      kernelStack(kernelStack), id(id) {
+      keybuffer(machine->getKeyBuffer()), startAddress(start), initialStack(stack), id(id) {
     // dos_exit ends this thread and, with it, the program.
     auto exitProgram = [this, machine] {
         *state = threadstate::ended;

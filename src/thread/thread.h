@@ -35,9 +35,6 @@ public:
     // The thread's dispatcher, owned by its CPU.
     Interruption& getInterruption() const { return *interruption; }
     ThreadId getId() const { return id; }
-    unsigned long getStartAddress() const { return startAddress; }
-    unsigned long getInitialStack() const { return initialStack; }
-    unsigned long getKernelStack() const { return kernelStack; }
 
     // One instruction at a time instead of the fast path; both end the slice alike.
     void setStepping(bool on) { stepping = on; }
@@ -54,7 +51,6 @@ private:
     KeyBuffer* keybuffer;
     unsigned long startAddress;
     unsigned long initialStack;
-    unsigned long kernelStack;
     ThreadId id;
     bool stepping = false;
 };

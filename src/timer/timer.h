@@ -18,11 +18,8 @@ public:
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
 
-    const TimerResource* getTimerResource() const { return resource.get(); }
     std::unique_ptr<TimerResource> releaseResource() { return std::move(resource); }
     unsigned long getTimerAddress() const { return timerAddress; }
-    unsigned short getPeriod() const { return period; }
-    unsigned long getStartAddress() const { return startAddress; }
 
     // One tick of the timer's rate.
     void decrement();
