@@ -2,6 +2,7 @@
 
 #include "base/register.h"
 #include "base/require.h"
+#include "base/serializer.h"
 #include "log/log.h"
 #include "memory/tavaddress.h"
 
@@ -110,4 +111,26 @@ void KeyBuffer::emu_bi_sensbtn(Register* regs) const {
     }
     regs->d1 = static_cast<unsigned short>(checkQueueKey() & ~(pressed | released));
     regs->d2 = 1;
+}
+
+void KeyBuffer::serialize(Serializer& s) {
+    auto queue = keyQueue;
+    auto read = static_cast<int32_t>(readIndex);
+    auto write = static_cast<int32_t>(writeIndex);
+    auto held = nowState;
+    s.section("KEYS", [&](Serializer& t) {
+        t.integers(queue);
+        t.integer(read);
+        t.integer(write);
+        t.integer(held);
+    });
+    if (s.isLoading()) {
+        if (read < 0 || read >= queueSize || write < 0 || write >= queueSize) {
+            throw StateException("a key buffer position outside its ring");
+        }
+        keyQueue = queue;
+        readIndex = read;
+        writeIndex = write;
+        nowState = held;
+    }
 }

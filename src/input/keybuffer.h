@@ -7,6 +7,7 @@
 #include <string_view>
 
 class Log;
+class Serializer;
 class TavAddress;
 struct Register;
 
@@ -57,6 +58,9 @@ public:
     void clearState() { nowState = 0; }
     unsigned short getNowState() const { return nowState; }
     void flush();
+    // Saves or loads the queue and the held buttons. A load that is refused (StateException)
+    // leaves the buffer as it was.
+    void serialize(Serializer& s);
     int count() const { return (writeIndex - readIndex + queueSize) % queueSize; }
 
     // If bit is enabled at 0x340: set it at 0x344 and queue the event key.
