@@ -2,9 +2,9 @@
 // time read, the timer tick and a thread's slice that calls a service every 100 instructions.
 // Counters: calls, served calls per host second; emu_ips, emulated instructions per host second.
 #include "cpu/cpu.h"
+#include "input/keybuffer.h"
 #include "isa/assembler.h"
 #include "main/taviko.h"
-#include "other/keybuffer.h"
 #include "thread/thread.h"
 #include "timer/timermgr.h"
 

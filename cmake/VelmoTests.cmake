@@ -78,6 +78,8 @@ endif()
 
 # Checks of the tree itself.
 add_test(NAME check_includes COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-includes ${CMAKE_SOURCE_DIR}/src)
+add_test(NAME check_includes_layering
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/tree/check-includes-layering ${CMAKE_SOURCE_DIR})
 add_test(NAME check_format COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-format)
 
 # Installing: the desktop files and man pages pass the distributions' checkers, the man pages

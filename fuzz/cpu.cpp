@@ -6,10 +6,10 @@
 // leaves the same registers, budget, instruction count, fault, service calls, observed pcs,
 // timer, LCD port and device memory as emulate() one instruction at a time.
 #include "cpu/cpu.h"
+#include "base/throwable.h"
 #include "lcd/cmlcd.h"
 #include "lcd/fakelcd.h"
-#include "main/throwable.h"
-#include "memory/port.h"
+#include "lcd/port.h"
 #include "support.h"
 
 #include <algorithm>
@@ -36,7 +36,7 @@ struct Input {
 
 // What a service does on its n-th call: the dispatcher's result, and optionally a new pc, lent
 // cycles or a result in d0. Calls past the script are ordinary calls.
-class ScriptedService : public Interruption {
+class ScriptedService : public SystemCallHandler {
 public:
     struct Seen {
         uint32_t target;

@@ -6,10 +6,10 @@
 // The input is lines: ">path" changes the device's directory, "<path" converts a host path
 // (below the root unless it starts with '/') to a device path, any other line converts a
 // device path to the host.
+#include "base/throwable.h"
 #include "directory/directoryconverter.h"
 #include "directory/tavikodirectory.h"
 #include "directory/unixdirectory.h"
-#include "main/throwable.h"
 #include "support.h"
 
 #include <climits>

@@ -5,11 +5,11 @@
 // A frame update follows each call, and the whole screen is read at the end.
 // Property: no sanitizer report; only a device fault (TavikoException) may leave a service;
 // d0 and d1 are 16-bit halves of the result.
-#include "cpu/register.h"
+#include "base/register.h"
+#include "base/throwable.h"
 #include "lcd/cmlcd.h"
 #include "lcd/fakelcd.h"
 #include "lcd/lcdintr.h"
-#include "main/throwable.h"
 #include "memory/memory.h"
 #include "support.h"
 

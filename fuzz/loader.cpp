@@ -3,10 +3,10 @@
 // or places the image at its load address below the end of device RAM, with the entry inside
 // it and the PSP cleared, and nothing else changed; its icons read inside device RAM. The
 // machine then loads the same file without a refusal and runs its first slice.
+#include "base/throwable.h"
 #include "directory/unixdirectory.h"
 #include "main/exffile.h"
 #include "main/taviko.h"
-#include "main/throwable.h"
 #include "memory/memory.h"
 #include "support.h"
 

@@ -5,9 +5,9 @@
 // Property: no sanitizer report and no exception leaves the machine (a fault is reported and the
 // thread goes on); every thread left keeps 24-bit registers; the machine closes down cleanly.
 #include "cpu/cpu.h"
+#include "input/keybuffer.h"
 #include "main/taviko.h"
 #include "memory/memory.h"
-#include "other/keybuffer.h"
 #include "support.h"
 #include "thread/thread.h"
 

@@ -9,10 +9,10 @@
 //   3:    the ticks and one slice for the threads the services started (timers, players).
 // Property: no sanitizer report and no exception but a device fault leaves a service; nothing
 // outside the root changes and no file appears beside it; the registers stay 24-bit.
+#include "base/throwable.h"
 #include "cpu/cpu.h"
 #include "directory/unixdirectory.h"
 #include "main/taviko.h"
-#include "main/throwable.h"
 #include "memory/memory.h"
 #include "memory/tavaddress.h"
 #include "ravuz/x86reg.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-Cpu::Cpu(unsigned long start, unsigned long stack, std::unique_ptr<Interruption> interruption,
+Cpu::Cpu(unsigned long start, unsigned long stack, std::unique_ptr<SystemCallHandler> interruption,
          MemoryForCpu* memory, CpuTimer* timer)
     : memory(memory), interruption(std::move(interruption)),
       enableCpuTimer(timer != nullptr && timer->isEnabled()), timer(timer) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/register.h"
 #include "cpu/cpuobserver.h"
 #include "cpu/cputimer.h"
-#include "cpu/register.h"
+#include "cpu/systemcallhandler.h"
 #include "memory/memorycpu.h"
-#include "tavsys/interruption.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +15,7 @@ public:
     // Zeroed registers, pc = start, a3 = stack - 4, and start stored there as the return
     // address of the first function (with the odd-address check of the CPU view). memory and
     // timer are the machine's, shared by its CPUs; a null timer is never advanced.
-    Cpu(unsigned long start, unsigned long stack, std::unique_ptr<Interruption> interruption,
+    Cpu(unsigned long start, unsigned long stack, std::unique_ptr<SystemCallHandler> interruption,
         MemoryForCpu* memory, CpuTimer* timer = nullptr);
     ~Cpu();
     Cpu(const Cpu&) = delete;
@@ -69,7 +69,7 @@ public:
 
     MemoryForCpu* memory; // shared, not owned
     int32_t cycles = 0;   // budget left; set by the caller before running
-    std::unique_ptr<Interruption> interruption;
+    std::unique_ptr<SystemCallHandler> interruption;
     Register registers;
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cpu/register.h"
+#include "base/register.h"
 #include "isa/isa.h"
 
 #include <cstdint>

@@ -3,9 +3,9 @@
 // taken from the same rows the assembler and the disassembler use.
 #include "cpu/cpu.h"
 
+#include "base/throwable.h"
 #include "cpu/lazyflags.h"
 #include "isa/isa.h"
-#include "main/throwable.h"
 #include "memory/memory.h"
 
 #include <array>

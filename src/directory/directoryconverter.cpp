@@ -1,8 +1,8 @@
 #include "directory/directoryconverter.h"
 
+#include "base/throwable.h"
 #include "directory/directory.h"
 #include "log/log.h"
-#include "main/throwable.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ int countDelimiters(const Directory& d, const std::string& text) {
 
 } // namespace
 
-DirectoryConverter::DirectoryConverter(Directory* from, Directory* to) : from(from), to(to) {
+DirectoryConverter::DirectoryConverter(Directory* from, Directory* to, Log* log)
+    : from(from), to(to), log(log != nullptr ? log : Log::getInstance()) {
     if (from == nullptr || to == nullptr || !from->isSetupDirectory() || !to->isSetupDirectory()) {
         throw DirectoryConverterException();
     }
@@ -67,8 +68,7 @@ int DirectoryConverter::convert(const char* src, std::string& dst) const {
         throw DirectoryConverterException();
     }
     dst = std::move(result);
-    Log::getInstance()->output(Log::LogLevel::Info, "Directory convert \"%s\" -> \"%s\"\n", src,
-                               dst.c_str());
+    log->output(Log::LogLevel::Info, "Directory convert \"%s\" -> \"%s\"\n", src, dst.c_str());
     return 0;
 }
 

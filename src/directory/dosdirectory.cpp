@@ -1,7 +1,7 @@
 #include "directory/dosdirectory.h"
 
+#include "base/throwable.h"
 #include "directory/dirstacksjis.h"
-#include "main/throwable.h"
 
 #include <cassert>
 

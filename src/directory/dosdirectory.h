@@ -20,7 +20,6 @@ public:
     std::unique_ptr<Directory> createDirectory(std::unique_ptr<DirStack> s) const override;
 
     bool isSameDriveLetter(char c) const;
-    char getDriveLetter() const { return driveLetter; }
 
 protected:
     // "X:\..." (any X).

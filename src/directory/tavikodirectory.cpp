@@ -1,9 +1,9 @@
 #include "directory/tavikodirectory.h"
 
+#include "base/throwable.h"
 #include "directory/cessjis.h"
 #include "directory/directoryconverter.h"
 #include "directory/dirstacksjis.h"
-#include "main/throwable.h"
 
 #include <cassert>
 #include <sys/stat.h>
@@ -21,13 +21,13 @@ bool anyNameEndsInLoneLeadByte(const DirStack& s) {
 
 } // namespace
 
-TavikoDirectory::TavikoDirectory(Directory* local) : localDirectory(local) {
+TavikoDirectory::TavikoDirectory(Directory* local, Log* log) : localDirectory(local), log(log) {
     driveLetter = 'b';
     codingSystem = 2;
 }
 
-TavikoDirectory::TavikoDirectory(Directory* local, const char* path)
-    : DosDirectory(path), localDirectory(local) {
+TavikoDirectory::TavikoDirectory(Directory* local, const char* path, Log* log)
+    : DosDirectory(path), localDirectory(local), log(log) {
     driveLetter = 'b';
     codingSystem = 2;
 }
@@ -38,7 +38,7 @@ int TavikoDirectory::chdir(const char* path) {
         if (!isValidNewPath(path)) {
             return 1;
         }
-        const DirectoryConverter converter(this, localDirectory);
+        const DirectoryConverter converter(this, localDirectory, log);
         std::string hostPath;
         converter.convert(path, hostPath);
         struct stat st {};

@@ -2,6 +2,8 @@
 
 #include "directory/dosdirectory.h"
 
+class Log;
+
 // The device's drive b: and its current directory, lying over a host directory (the virtual
 // root). Always set up: its root counts as a directory.
 class TavikoDirectory : public DosDirectory {
@@ -9,8 +11,9 @@ public:
     // The longest current directory, without the drive: what getcdir's 64 bytes hold.
     static constexpr std::size_t maxCurrentPathLength = 63;
 
-    explicit TavikoDirectory(Directory* local);
-    TavikoDirectory(Directory* local, const char* path);
+    // log: the machine's, for the conversions' traces; null for the process log.
+    explicit TavikoDirectory(Directory* local, Log* log = nullptr);
+    TavikoDirectory(Directory* local, const char* path, Log* log = nullptr);
 
     // 0 on success; 1, with the current directory kept, when path does not convert to an
     // existing host directory, names a directory that could not be made on the device or is
@@ -34,4 +37,5 @@ private:
     std::unique_ptr<DirStack> restStack(const char* path) const;
 
     Directory* localDirectory; // not owned
+    Log* log;                  // not owned; null for the process log
 };

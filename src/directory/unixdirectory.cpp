@@ -1,8 +1,8 @@
 #include "directory/unixdirectory.h"
 
+#include "base/throwable.h"
 #include "directory/cessjis.h"
 #include "directory/devicenames.h"
-#include "main/throwable.h"
 
 #include <cassert>
 #include <cstdlib>

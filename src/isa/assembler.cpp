@@ -1,6 +1,6 @@
 #include "isa/assembler.h"
 
-#include "other/descriptor.h"
+#include "base/descriptor.h"
 
 #include <algorithm>
 #include <cctype>

@@ -20,14 +20,18 @@ CMLcd::~CMLcd() {
     cmlcdfunc.reset();
 }
 
-int CMLcd::checkedExpansion(int expansion) {
+Log& CMLcd::getLog() const {
+    return taviko->getLog();
+}
+
+int CMLcd::checkedExpansion(int expansion) const {
     if (expansion >= 1 && expansion <= maxExpansion) {
         return expansion;
     }
     const int used = expansion < 1 ? 1 : maxExpansion;
-    Log::getInstance()->output(Log::LogLevel::Warning,
-                               "\nWarning. Common.LCD.Expansion = %d is out of 1..%d; using %d.\n",
-                               expansion, maxExpansion, used);
+    getLog().output(Log::LogLevel::Warning,
+                    "\nWarning. Common.LCD.Expansion = %d is out of 1..%d; using %d.\n", expansion,
+                    maxExpansion, used);
     return used;
 }
 
@@ -36,10 +40,9 @@ std::unique_ptr<CMLcdFunc> CMLcd::createCMLcdFunc(int expansion) {
     int aiValue = option.get_ai_value();
     if (aiValue < 1) {
         // The time divides every after-image step.
-        Log::getInstance()->output(
-            Log::LogLevel::Warning,
-            "\nWarning. Common.LCD.AfterImageTime = %d is below 1; using %d.\n", aiValue,
-            defaultAiValue);
+        getLog().output(Log::LogLevel::Warning,
+                        "\nWarning. Common.LCD.AfterImageTime = %d is below 1; using %d.\n",
+                        aiValue, defaultAiValue);
         aiValue = defaultAiValue;
     }
     const bool afterImage = option.get_after_image();

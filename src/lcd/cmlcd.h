@@ -8,6 +8,7 @@
 
 class BlinkMgr;
 class LcdMachine;
+class Log;
 class ReverseMgr;
 
 // The machine's display: owns the drawing functions (and through them the pixel store) and
@@ -28,6 +29,8 @@ public:
     CMLcd& operator=(const CMLcd&) = delete;
 
     CMLcdFunc* getCMLcdFunc() const { return cmlcdfunc.get(); }
+    // The machine's log.
+    Log& getLog() const;
     // A drawing-function object of the configured variant for the expansion.
     std::unique_ptr<CMLcdFunc> createCMLcdFunc(int expansion);
 
@@ -59,7 +62,7 @@ public:
     int getWindowY() const;
 
 private:
-    static int checkedExpansion(int expansion);
+    int checkedExpansion(int expansion) const;
 
     LcdMachine* taviko;
     int expansion;

@@ -1,8 +1,8 @@
 #include "lcd/cmlcdpixdefault.h"
 
+#include "base/require.h"
 #include "lcd/blrvtable.h"
 #include "lcd/lcdblrv.h"
-#include "main/require.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "lcd/lcdfuncgv_put.h"
 
+#include "base/throwable.h"
 #include "lcd/cmlcd.h"
 #include "log/log.h"
-#include "main/throwable.h"
 #include "memory/memory.h"
 #include "memory/rommmp.h"
 
@@ -14,15 +14,15 @@ int LcdFuncGv_put::callLcdFunc() {
         if (address > Memory::size) {
             image = RomMmp::getMemoryPointer(address);
             available = RomMmp::getRemaining(address);
-            Log::getInstance()->output(Log::LogLevel::Info, "put MMP in ROM. address = 0x%06lx\n",
-                                       address);
+            cmlcd->getLog().output(Log::LogLevel::Info, "put MMP in ROM. address = 0x%06lx\n",
+                                   address);
         } else {
             image = ramPointer(address, &available);
         }
         cmlcd->getCMLcdFunc()->putMMPData(getX(), getY(), image, available, u16(10));
     } catch (const MemoryBoundaryException&) {
-        Log::getInstance()->output(
-            Log::LogLevel::Info, "put MMP output error (not defined) address = 0x%06lx\n", address);
+        cmlcd->getLog().output(Log::LogLevel::Info,
+                               "put MMP output error (not defined) address = 0x%06lx\n", address);
     }
     return 0;
 }

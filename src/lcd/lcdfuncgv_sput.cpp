@@ -12,7 +12,7 @@ int LcdFuncGv_sput::callLcdFunc() {
     if (const unsigned char* glyph = gaiji.getGaijiData(code)) {
         cmlcd->getCMLcdFunc()->putMMPDataWithoutWH(getX(), getY(), 12, 12, glyph,
                                                    RomGaiji::glyphSize, mode);
-        Log::getInstance()->output(Log::LogLevel::Info, "put GAIJI code %04x\n", code);
+        cmlcd->getLog().output(Log::LogLevel::Info, "put GAIJI code %04x\n", code);
     } else {
         cmlcd->getCMLcdFunc()->drawString(getX(), getY(), 6, 12, text, false, 0, mode);
     }

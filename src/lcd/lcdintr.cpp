@@ -1,6 +1,7 @@
 #include "lcd/lcdintr.h"
 
-#include "cpu/register.h"
+#include "base/register.h"
+#include "base/require.h"
 #include "lcd/lcdfuncblend.h"
 #include "lcd/lcdfuncblink.h"
 #include "lcd/lcdfuncblstart.h"
@@ -29,7 +30,6 @@
 #include "lcd/lcdfuncscreen.h"
 #include "lcd/lcdmachine.h"
 #include "log/log.h"
-#include "main/require.h"
 #include "memory/memoryinside.h"
 #include "memory/tavaddress.h"
 
@@ -41,7 +41,8 @@ constexpr const char* source = "lcd/lcd: LcdIntr::LcdIntr(Taviko *)";
 
 LcdIntr::LcdIntr(LcdMachine* taviko)
     : cmlcd(taviko ? taviko->getCMLcd() : nullptr),
-      systemAddress(taviko ? taviko->getSystemAddress() : nullptr) {
+      systemAddress(taviko ? taviko->getSystemAddress() : nullptr),
+      log(taviko ? &taviko->getLog() : nullptr) {
     velmoRequire(cmlcd != nullptr, source, "cmlcd");
     velmoRequire(systemAddress != nullptr, source, "systemAddress");
 }
@@ -120,13 +121,12 @@ std::unique_ptr<LcdFunc> LcdIntr::createLcdFunc(int n, const MemoryForInside* pa
 void LcdIntr::callLcdFunc(Register* reg) {
     const MemoryForInside param(systemAddress->getMemory(), reg->a0);
     const int n = static_cast<int>(param.read16_u(0));
-    Log::getInstance()->output(Log::LogLevel::Trace, "LCD interrupt no. %d\n", n);
+    log->output(Log::LogLevel::Trace, "LCD interrupt no. %d\n", n);
     int result = 0;
     if (std::unique_ptr<LcdFunc> func = createLcdFunc(n, &param)) {
         result = func->callLcdFunc();
     } else {
-        Log::getInstance()->output(Log::LogLevel::Warning,
-                                   "Velmo doesn't support this LCD interrupt no.%d\n", n);
+        log->output(Log::LogLevel::Warning, "Velmo doesn't support this LCD interrupt no.%d\n", n);
     }
     const auto value = static_cast<unsigned>(result);
     reg->d0 = value & 0xFFFF;

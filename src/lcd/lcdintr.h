@@ -6,6 +6,7 @@ class CMLcd;
 class LcdFunc;
 class LcdMachine;
 class MemoryForInside;
+class Log;
 class TavAddress;
 struct Register;
 
@@ -25,4 +26,5 @@ public:
 private:
     CMLcd* cmlcd;
     TavAddress* systemAddress;
+    Log* log;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "log/log.h"
+
 class CMLcd;
 class Option;
 class SDLcd;
@@ -18,4 +20,6 @@ public:
     virtual TavAddress* getSystemAddress() const = 0;
     // The settings the machine runs with; read-only while a program runs.
     virtual const Option& getOption() const = 0;
+    // The machine's log; a stand-in machine logs to the process's.
+    virtual Log& getLog() const { return *Log::getInstance(); }
 };

@@ -12,21 +12,49 @@ Log* Log::getInstance() {
 }
 
 void Log::setup(int type, LogLevel level, const char* file) {
-    Log* log = getInstance();
+    getInstance()->configure(type, level, file);
+}
+
+void Log::configure(int type, LogLevel newLevel, const char* file) {
     switch (type) {
     case 0:
-        log->setLogOutput(nullptr);
+        setLogOutput(nullptr);
         break;
     case 1:
-        log->setLogOutput(std::make_unique<LogOutputStderr>());
+        setLogOutput(std::make_shared<LogOutputStderr>());
         break;
     case 2:
-        log->setLogOutput(std::make_unique<LogOutputFile>(file));
+        setLogOutput(std::make_shared<LogOutputFile>(file));
         break;
     default:
         break;
     }
-    log->setLogLevel(level);
+    setLogLevel(newLevel);
+}
+
+void Log::follow(const Log& other) {
+    if (&other == this) {
+        return;
+    }
+    std::shared_ptr<LogOutput> otherOut;
+    LogLevel otherLevel;
+    {
+        const std::lock_guard<std::mutex> hold(other.lock);
+        otherOut = other.out;
+        otherLevel = other.level;
+    }
+    const std::lock_guard<std::mutex> hold(lock);
+    configured = true;
+    out = std::move(otherOut);
+    level = otherLevel;
+}
+
+bool Log::forwards() const {
+    if (parent == nullptr) {
+        return false;
+    }
+    const std::lock_guard<std::mutex> hold(lock);
+    return !configured;
 }
 
 bool Log::accepts(LogLevel messageLevel) const {
@@ -34,8 +62,9 @@ bool Log::accepts(LogLevel messageLevel) const {
 }
 
 void Log::output(LogLevel messageLevel, const char* format, ...) {
-    const std::lock_guard<std::mutex> hold(lock);
-    if (!accepts(messageLevel)) {
+    Log* to = forwards() ? parent : this;
+    const std::lock_guard<std::mutex> hold(to->lock);
+    if (!to->accepts(messageLevel)) {
         return;
     }
     char buffer[maxMessage];
@@ -43,13 +72,14 @@ void Log::output(LogLevel messageLevel, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    write(messageLevel, buffer);
+    to->write(messageLevel, buffer);
 }
 
 void Log::output2(LogLevel messageLevel, const char* text) {
-    const std::lock_guard<std::mutex> hold(lock);
-    if (accepts(messageLevel)) {
-        write(messageLevel, text);
+    Log* to = forwards() ? parent : this;
+    const std::lock_guard<std::mutex> hold(to->lock);
+    if (to->accepts(messageLevel)) {
+        to->write(messageLevel, text);
     }
 }
 
@@ -63,8 +93,9 @@ void Log::write(LogLevel messageLevel, const char* text) {
     }
 }
 
-void Log::setLogOutput(std::unique_ptr<LogOutput> newOut) {
+void Log::setLogOutput(std::shared_ptr<LogOutput> newOut) {
     const std::lock_guard<std::mutex> hold(lock);
+    configured = true;
     out = std::move(newOut);
 }
 
@@ -75,10 +106,14 @@ void Log::freeLogOutput() {
 
 void Log::setLogLevel(LogLevel newLevel) {
     const std::lock_guard<std::mutex> hold(lock);
+    configured = true;
     level = newLevel;
 }
 
 Log::LogLevel Log::getLogLevel() const {
+    if (forwards()) {
+        return parent->getLogLevel();
+    }
     const std::lock_guard<std::mutex> hold(lock);
     return level;
 }

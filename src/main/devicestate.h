@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cpu/cputimer.h"
+#include "log/log.h"
 #include "memory/memory.h"
 #include "memory/tavaddress.h"
 #include "option/option.h"
@@ -23,10 +24,14 @@ public:
     Option& getOption() { return option; }
     const Option& getOption() const { return option; }
     CpuTimer& getCpuTimer() { return cpuTimer; }
+    // The machine's log: the process log's until given its own level or output.
+    Log& getLog() const { return log; }
 
 private:
     Option option;
     Memory memory;
     TavAddress systemAddress;
     CpuTimer cpuTimer;
+    // Logging does not change the machine.
+    mutable Log log{Log::getInstance()};
 };

@@ -1,8 +1,8 @@
 #include "main/exffile.h"
 
-#include "main/throwable.h"
+#include "base/descriptor.h"
+#include "base/throwable.h"
 #include "memory/memory.h"
-#include "other/descriptor.h"
 
 #include <algorithm>
 #include <cerrno>

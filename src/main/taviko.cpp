@@ -1,33 +1,34 @@
 #include "main/taviko.h"
 
+#include "base/require.h"
+#include "base/throwable.h"
 #include "directory/directoryconverter.h"
 #include "directory/tavikodirectory.h"
 #include "directory/unixdirectory.h"
 #include "filer/filerinimgr.h"
+#include "input/keybuffer.h"
 #include "lcd/blinkmgr.h"
 #include "lcd/cmlcd.h"
+#include "lcd/internalfont.h"
 #include "lcd/lcdblrvmgr.h"
+#include "lcd/port.h"
 #include "lcd/reversemgr.h"
 #include "lcd/sdlcd.h"
 #include "log/log.h"
 #include "main/displaypacing.h"
 #include "main/exffile.h"
-#include "main/require.h"
-#include "main/throwable.h"
 #include "memory/exmemory.h"
-#include "memory/internalfont.h"
 #include "memory/memorycpu.h"
-#include "memory/port.h"
 #include "memory/rommmp.h"
-#include "other/keybuffer.h"
 #include "ravuz/fdmgr.h"
 #include "ravuz/ravuz.h"
 #include "sound/soundmixer.h"
+#include "sound/soundsyncnull.h"
 #include "tavsys/systimer.h"
-#include "tavsys/watchdt.h"
 #include "thread/thread.h"
 #include "timer/timermgr.h"
 #include "timer/timerresourcemgr.h"
+#include "wbios/watchdt.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -53,6 +54,7 @@ public:
     void setDtaAddress(unsigned long address) override { taviko.setDtaAddress(address); }
     unsigned long getPspAddress() const override { return taviko.getPspAddress(); }
     std::tm getLocalTime() const override { return taviko.getWatchDT()->getClock().now(); }
+    Log& getLog() override { return taviko.getLog(); }
     std::unique_ptr<SDFindFile> createSDFindFile(const char* pattern,
                                                  unsigned char attrib) override {
         return taviko.createSDFindFile(pattern, attrib);
@@ -67,7 +69,7 @@ private:
 Taviko::Taviko(UnixDirectory* localDirectory, const Option& options, MarloIni* marloIni,
                std::unique_ptr<DeviceClock> clock)
     : device(options), cmLcd(std::make_unique<CMLcd>(this)),
-      keyBuffer(std::make_unique<KeyBuffer>(device.getSystemAddress(), &state)),
+      keyBuffer(std::make_unique<KeyBuffer>(device.getSystemAddress(), &state, &device.getLog())),
       sysTimer(std::make_unique<SysTimer>(device.getSystemAddress(), keyBuffer.get())),
       timerResourceMgr(std::make_unique<TimerResourceMgr>()),
       timerMgr(std::make_unique<TimerMgr>(this, 2, 1, 1)),
@@ -82,7 +84,7 @@ Taviko::Taviko(UnixDirectory* localDirectory, const Option& options, MarloIni* m
         device.getOption().get_warn_odd_access());
     this->localDirectory = localDirectory;
     if (localDirectory != nullptr) {
-        tavikoDirectory = std::make_unique<TavikoDirectory>(localDirectory);
+        tavikoDirectory = std::make_unique<TavikoDirectory>(localDirectory, &device.getLog());
     }
     filerIniMgr = std::make_unique<FilerIniMgr>(nullptr, marloIni);
     fdMgr = std::make_unique<FDMgr>();
@@ -126,9 +128,40 @@ TavAddress* Taviko::getSystemAddress() const {
     return const_cast<DeviceState&>(device).getSystemAddress();
 }
 
+ThreadId Taviko::startTimerThread(unsigned long start, unsigned long stack,
+                                  unsigned long kernelStack) {
+    auto thread = std::make_unique<Thread>(start, stack, this, kernelStack, ++lastThreadId);
+    *thread->getState() = threadstate::running;
+    threadList.push_back(std::move(thread));
+    return lastThreadId;
+}
+
+bool Taviko::isThreadAlive(ThreadId id) const {
+    return std::any_of(threadList.begin(), threadList.end(), [id](const auto& member) {
+        const auto* thread = dynamic_cast<const Thread*>(member.get());
+        return thread != nullptr && thread->getId() == id;
+    });
+}
+
+int Taviko::countSoundPlayers() const {
+    return static_cast<int>(std::count_if(threadList.begin(), threadList.end(), [](const auto& m) {
+        return dynamic_cast<const Sound*>(m.get()) != nullptr;
+    }));
+}
+
+void Taviko::addSoundPlayer(std::unique_ptr<SoundSyncNull> player) {
+    threadList.push_back(std::move(player));
+}
+
+DosMachine* Taviko::getFileServices() {
+    // A machine without a virtual root (a bare one) has no file services.
+    return localDirectory != nullptr && tavikoDirectory != nullptr ? dosMachine.get() : nullptr;
+}
+
 void Taviko::startMainThread(unsigned long start) {
-    auto thread = std::make_unique<MainThread>(start, MainThread::stackTop, this,
-                                               MainThread::kernelStackTop, &mainThreadState);
+    auto thread =
+        std::make_unique<MainThread>(start, MainThread::stackTop, this, MainThread::kernelStackTop,
+                                     ++lastThreadId, &mainThreadState);
     mainThread = thread.get();
     state = tavikostate::running;
     mainThreadState = threadstate::running;
@@ -162,7 +195,7 @@ void Taviko::reportFault(const char* message, const TavikoException& fault,
     ++faultCount;
     lastFault = line;
     if (faultCount <= faultReportLimit) {
-        Log::getInstance()->output(Log::LogLevel::Error, message, fault.getRegisterString());
+        device.getLog().output(Log::LogLevel::Error, message, fault.getRegisterString());
     } else {
         ++unreportedFaults;
     }
@@ -172,9 +205,8 @@ void Taviko::summarizeFaults() {
     if (unreportedFaults == 0) {
         return;
     }
-    Log::getInstance()->output(Log::LogLevel::Error, "\nError. %llu more faults (last: %s).\n",
-                               static_cast<unsigned long long>(unreportedFaults),
-                               lastFault.c_str());
+    device.getLog().output(Log::LogLevel::Error, "\nError. %llu more faults (last: %s).\n",
+                           static_cast<unsigned long long>(unreportedFaults), lastFault.c_str());
     unreportedFaults = 0;
 }
 
@@ -321,7 +353,7 @@ bool Taviko::serveRequests() {
     case tavikostate::destroyRequested:
         if (due) {
             if (!ended) {
-                Log::getInstance()->output(
+                device.getLog().output(
                     Log::LogLevel::Warning,
                     "Warning. The program is still running. but Velmo finished.\n");
             }
@@ -338,9 +370,8 @@ bool Taviko::serveRequests() {
 
 void Taviko::carryOutNewLoad() {
     if (mainThreadState != threadstate::ended) {
-        Log::getInstance()->output(
-            Log::LogLevel::Warning,
-            "Warning. The program is still running. but Velmo load new file.\n");
+        device.getLog().output(Log::LogLevel::Warning,
+                               "Warning. The program is still running. but Velmo load new file.\n");
     }
     const std::string name = std::move(newLoadFileName);
     newLoadFileName.clear();
@@ -353,11 +384,11 @@ void Taviko::carryOutNewLoad() {
     try {
         load(name.c_str());
     } catch (const ExfFileException& e) {
-        Log::getInstance()->output(Log::LogLevel::Error, "\nError. %s cannot be loaded: %s\n",
-                                   name.c_str(), e.getReason().c_str());
+        device.getLog().output(Log::LogLevel::Error, "\nError. %s cannot be loaded: %s\n",
+                               name.c_str(), e.getReason().c_str());
     } catch (const AssociatedFileException&) {
-        Log::getInstance()->output(Log::LogLevel::Error, "\nError. %s cannot be loaded.\n",
-                                   name.c_str());
+        device.getLog().output(Log::LogLevel::Error, "\nError. %s cannot be loaded.\n",
+                               name.c_str());
     }
 }
 
@@ -454,20 +485,21 @@ int Taviko::getExecutableFile(const char* filename, std::string& localExf) {
     const char* devicePath =
         dot == std::string::npos ? nullptr : filerIniMgr->getExecutableFileName(filename);
     if (devicePath == nullptr) {
-        Log::getInstance()->output(Log::LogLevel::Error, "\n%s is not associated in velmo.ini.\n",
-                                   filename);
+        device.getLog().output(Log::LogLevel::Error, "\n%s is not associated in velmo.ini.\n",
+                               filename);
         throw ExfFileNotFoundException("no association for this file");
     }
     try {
-        DirectoryConverter(tavikoDirectory.get(), localDirectory).convert(devicePath, localExf);
+        DirectoryConverter(tavikoDirectory.get(), localDirectory, &device.getLog())
+            .convert(devicePath, localExf);
     } catch (const DirectoryConverterException&) {
-        Log::getInstance()->output(
+        device.getLog().output(
             Log::LogLevel::Error,
             "\n%s path convertion error. please check option virtual root directory.\n",
             devicePath);
         throw ExfFileNotFoundException("the associated program lies outside the virtual root");
     }
-    Log::getInstance()->output(Log::LogLevel::Info, "\nassoc exf file (Taviko): %s\n", devicePath);
+    device.getLog().output(Log::LogLevel::Info, "\nassoc exf file (Taviko): %s\n", devicePath);
     return 0;
 }
 
@@ -491,7 +523,7 @@ void Taviko::load(const char* filename) {
     }
     std::string devicePath;
     try {
-        DirectoryConverter(localDirectory, tavikoDirectory.get())
+        DirectoryConverter(localDirectory, tavikoDirectory.get(), &device.getLog())
             .convert(absolute.c_str(), devicePath);
         // The path ends inside the PSP; a longer one is cut there rather than written over
         // the program's first bytes.
@@ -505,13 +537,13 @@ void Taviko::load(const char* filename) {
         tavikoDirectory->chdir(dir.c_str());
     } catch (const DirectoryConverterException&) {
         if (isExf != 1) {
-            Log::getInstance()->output(Log::LogLevel::Error,
-                                       "\n%s path convertion error. please check %s file is in "
-                                       "virtual root directory.\n",
-                                       filename, filename);
+            device.getLog().output(Log::LogLevel::Error,
+                                   "\n%s path convertion error. please check %s file is in "
+                                   "virtual root directory.\n",
+                                   filename, filename);
             throw AssociatedFileNotInVirtualDirectoryException();
         }
-        Log::getInstance()->output(
+        device.getLog().output(
             Log::LogLevel::Warning,
             "\n%s path convertion warning. please check %s file is in virtual root directory. "
             "This emulation program is not affected by this error, and a emulation continue.\n"
@@ -538,15 +570,18 @@ void Taviko::load(const char* filename) {
         programDirectory = currentDir.size() > 2 ? currentDir : "b:\\";
     }
     const char* root = device.getOption().get_root_directory();
-    Log::getInstance()->output(Log::LogLevel::Info,
-                               "load file (local)       : %s\nassoc exf file (local)  : "
-                               "%s\nvirtual root dir        : %s\ntaviko current dir     : %s\n",
-                               filename, localExf.c_str(),
-                               root != nullptr && *root ? root : "(not define)",
-                               currentDir.c_str());
+    device.getLog().output(Log::LogLevel::Info,
+                           "load file (local)       : %s\nassoc exf file (local)  : "
+                           "%s\nvirtual root dir        : %s\ntaviko current dir     : %s\n",
+                           filename, localExf.c_str(),
+                           root != nullptr && *root ? root : "(not define)", currentDir.c_str());
 }
 
 void Taviko::setupLog() {
     const Option& o = device.getOption();
-    Log::setup(o.get_log_type(), static_cast<Log::LogLevel>(o.get_log_level()), o.get_log_file());
+    Log& log = device.getLog();
+    log.configure(o.get_log_type(), static_cast<Log::LogLevel>(o.get_log_level()),
+                  o.get_log_file());
+    // The front end's own messages go where its machine's go.
+    Log::getInstance()->follow(log);
 }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "base/tavikostate.h"
+#include "base/threadable.h"
 #include "lcd/lcdmachine.h"
 #include "main/devicestate.h"
-#include "main/tavikostate.h"
-#include "tavsys/watchdt.h"
-#include "thread/threadable.h"
+#include "sound/soundmachine.h"
+#include "tavsys/sysmachine.h"
+#include "thread/threadmachine.h"
+#include "timer/timermachine.h"
+#include "wbios/biosmachine.h"
+#include "wbios/watchdt.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,7 +50,12 @@ using ThreadList = std::list<std::unique_ptr<Threadable>>;
 // its threads their cycles with the 64, 4 and 1 Hz ticks, and the requests (reload, new load,
 // shutdown) through which the host asks a running program to make way. The host drives it one
 // slice at a time (host/common/runner.h paces it in host time); nothing derives from it.
-class Taviko final : public LcdMachine {
+class Taviko final : public LcdMachine,
+                     public SoundMachine,
+                     public TimerMachine,
+                     public BiosMachine,
+                     public SysMachine,
+                     public ThreadMachine {
 public:
     static constexpr int requestGraceTicks = 192; // three seconds at the default speeds
     static constexpr int cyclesPerSliceAt100 = 14375;
@@ -72,31 +82,47 @@ public:
     CMLcd* getCMLcd() const override { return cmLcd.get(); }
     TavAddress* getSystemAddress() const override;
     const Option& getOption() const override { return device.getOption(); }
+    Log& getLog() const override { return device.getLog(); }
 
     void setSDLcd(SDLcd* lcd) { sdLcd = lcd; }
     // The host's sound device, not owned; null for none. The run loop ends every slice with
     // getSoundMixer()->endSlice().
-    SDSound* getSDSound() const;
+    SDSound* getSDSound() const override;
     void setSDSound(SDSound* sound);
-    SoundMixer* getSoundMixer() const { return soundMixer.get(); }
-    KeyBuffer* getKeyBuffer() const { return keyBuffer.get(); }
+    SoundMixer* getSoundMixer() const override { return soundMixer.get(); }
+    KeyBuffer* getKeyBuffer() const override { return keyBuffer.get(); }
     SysTimer* getSysTimer() const { return sysTimer.get(); }
-    WatchDT* getWatchDT() const { return watchDT.get(); }
-    TimerResourceMgr* getTimerResourceMgr() const { return timerResourceMgr.get(); }
-    TimerMgr* getTimerMgr() const { return timerMgr.get(); }
-    TimerMgr* getSysTimerMgr() const { return sysTimerMgr.get(); }
-    MemoryForCpu* getMemoryForCpu() const { return memoryForCpu.get(); }
+    WatchDT* getWatchDT() const override { return watchDT.get(); }
+    TimerResourceMgr* getTimerResourceMgr() const override { return timerResourceMgr.get(); }
+    TimerMgr* getTimerMgr() const override { return timerMgr.get(); }
+    TimerMgr* getSysTimerMgr() const override { return sysTimerMgr.get(); }
+    MemoryForCpu* getMemoryForCpu() const override { return memoryForCpu.get(); }
     ThreadList* getThreadList() { return &threadList; }
-    TavikoState* getState() { return &state; }
-    ThreadState* getMainThreadState() { return &mainThreadState; }
+    TavikoState* getState() override { return &state; }
+    ThreadState* getMainThreadState() override { return &mainThreadState; }
     MainThread* getMainThread() const { return mainThread; }
     unsigned long getPspAddress() const { return pspAddress; }
     unsigned long getDtaAddress() const { return dtaAddress; }
     void setDtaAddress(unsigned long a) { dtaAddress = a; }
 
     // Whether the tavsys table has been written into this machine's RAM (once per machine).
-    bool isTavSysTableWritten() const { return tavSysTableWritten; }
-    void setTavSysTableWritten() { tavSysTableWritten = true; }
+    bool isTavSysTableWritten() const override { return tavSysTableWritten; }
+    void setTavSysTableWritten() override { tavSysTableWritten = true; }
+
+    // TimerMachine
+    ThreadId startTimerThread(unsigned long start, unsigned long stack,
+                              unsigned long kernelStack) override;
+    bool isThreadAlive(ThreadId id) const override;
+    // BiosMachine
+    SoundMachine* getSoundMachine() override { return this; }
+    int countSoundPlayers() const override;
+    void addSoundPlayer(std::unique_ptr<SoundSyncNull> player) override;
+    // ThreadMachine
+    CpuTimer& getCpuTimer() override { return device.getCpuTimer(); }
+    DosMachine* getFileServices() override;
+    LcdMachine* getLcdMachine() override { return this; }
+    BiosMachine* getBiosMachine() override { return this; }
+    SysMachine* getSysMachine() override { return this; }
 
     // A main thread at start (stack 0x120000, kernel stack 0xB000) at the front of the list;
     // the machine is then running.
@@ -153,7 +179,8 @@ public:
     // Loads and starts the program for the host path filename (data files through their
     // association). Only the three load exceptions leave it.
     void load(const char* filename);
-    // Configures the log from the settings.
+    // The front end's call: configures this machine's log from its settings, and the process
+    // log to share its output and level.
     void setupLog();
 
     // A new host search of pattern (a host path below the virtual root) for the file services,
@@ -163,7 +190,6 @@ public:
     void setFindFiles(FindFiles factory) { findFiles = std::move(factory); }
     std::unique_ptr<SDFindFile> createSDFindFile(const char* pattern, unsigned char attrib);
     // What the file services of every thread share: handles, searches, directories, DTA.
-    DosMachine& getDosMachine() const { return *dosMachine; }
     FDMgr& getFDMgr() const { return *fdMgr; }
     FindFileTable& getFindFileTable() const { return *findFileTable; }
     // The program has ended (or makes way for a reload or a load): its files are closed, its
@@ -177,7 +203,7 @@ public:
 
     // Every thread made from now on reports each instruction to observer (trace); not owned.
     void setCpuObserver(CpuObserver* observer) { cpuObserver = observer; }
-    CpuObserver* getCpuObserver() const { return cpuObserver; }
+    CpuObserver* getCpuObserver() const override { return cpuObserver; }
 
     // Faults of the running program (counted from its start) and the last one in a line, for
     // the front ends. The first faultReportLimit are logged in full, the rest once a second in a
@@ -190,7 +216,7 @@ public:
     uint64_t getSliceCount() const { return sliceCount; }
     uint64_t getCycleCount() const { return cycleCount; }
     uint64_t getInstructionCount() const { return instructionCount; }
-    void addInstructions(uint64_t count) { instructionCount += count; }
+    void addInstructions(uint64_t count) override { instructionCount += count; }
 
 private:
     // Carries out a request that is due; false once a shutdown has been carried out.
@@ -210,7 +236,8 @@ private:
     unsigned long dtaAddress = defaultDtaAddress;
     std::string programDirectory = "b:\\"; // the loaded program's own current directory
     bool tavSysTableWritten = false;
-    SDLcd* sdLcd = nullptr; // the host window, not owned
+    ThreadId lastThreadId = 0; // ids are never reused within a machine
+    SDLcd* sdLcd = nullptr;    // the host window, not owned
     std::unique_ptr<CMLcd> cmLcd;
     std::unique_ptr<KeyBuffer> keyBuffer;
     std::unique_ptr<SysTimer> sysTimer;

@@ -1,6 +1,6 @@
 #include "memory/memory.h"
 
-#include "main/throwable.h"
+#include "base/throwable.h"
 
 Memory::Memory() : main_memory(std::make_unique<unsigned char[]>(size)) {}
 

@@ -2,7 +2,7 @@
 
 #include "memory/memory.h"
 
-#include "main/throwable.h"
+#include "base/throwable.h"
 
 // Little-endian accessor over one byte array of known size. Bytes at or beyond the end read
 // as 0 and are dropped on writes, also when a multi-byte access straddles the end.

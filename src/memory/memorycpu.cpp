@@ -1,6 +1,6 @@
 #include "memory/memorycpu.h"
 
-#include "main/throwable.h"
+#include "base/throwable.h"
 
 MemoryForCpu::MemoryForCpu(Memory& ram, std::unique_ptr<MemoryOverlay> port,
                            std::unique_ptr<MemoryOverlay> internalFont,

@@ -1,6 +1,6 @@
 #include "memory/rommmp.h"
 
-#include "main/throwable.h"
+#include "base/throwable.h"
 #include "memory/memoryinside.h"
 
 static_assert(sizeof RomMmp::romdata == RomMmp::size);

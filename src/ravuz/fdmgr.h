@@ -1,6 +1,6 @@
 #pragma once
 
-#include "other/descriptor.h"
+#include "base/descriptor.h"
 
 #include <cstddef>
 #include <map>
@@ -34,7 +34,6 @@ public:
     void closeAll();
 
     std::size_t openCount() const { return files.size(); }
-    unsigned short getCounter() const { return fdno; }
     // For tests of the wrap: where the counter stands.
     void setCounter(unsigned short value) { fdno = value; }
 

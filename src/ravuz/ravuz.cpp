@@ -1,12 +1,12 @@
 #include "ravuz/ravuz.h"
 
-#include "cpu/register.h"
+#include "base/register.h"
+#include "base/throwable.h"
 #include "directory/cessjis.h"
 #include "directory/directoryconverter.h"
 #include "directory/tavikodirectory.h"
 #include "directory/unixdirectory.h"
 #include "log/log.h"
-#include "main/throwable.h"
 #include "memory/memoryinside.h"
 #include "ravuz/doserror.h"
 #include "ravuz/fdmgr.h"
@@ -65,7 +65,7 @@ DosIntr::DosIntr(DosMachine& machine, std::function<void()> exitProgram)
 void DosIntr::callDosIntr(Register* regs) {
     X86Reg r(memory, regs->a0);
     const unsigned long ah = r.read_AH();
-    Log::getInstance()->output(Log::LogLevel::Trace, "RAVuz interrupt no.0x%lx\n", ah);
+    machine.getLog().output(Log::LogLevel::Trace, "RAVuz interrupt no.0x%lx\n", ah);
     switch (ah) {
     case 0x0E:
         dos_seldrv(r);
@@ -146,8 +146,8 @@ void DosIntr::callDosIntr(Register* regs) {
         dos_get_psp(r);
         break;
     default:
-        Log::getInstance()->output(Log::LogLevel::Warning,
-                                   "Velmo doesn't support this RAVuz intterupt no.0x%lx\n", ah);
+        machine.getLog().output(Log::LogLevel::Warning,
+                                "Velmo doesn't support this RAVuz intterupt no.0x%lx\n", ah);
         break;
     }
 }
@@ -191,7 +191,7 @@ uint16_t DosIntr::toHostPath(unsigned long address, std::string& hostPath, bool 
         return pathNotFound;
     }
     try {
-        const DirectoryConverter converter(&tavdir, &localdir);
+        const DirectoryConverter converter(&tavdir, &localdir, &machine.getLog());
         converter.convert(path.c_str(), hostPath);
         if (newName) {
             // A new name that is another file's alias would make the device's name for that
@@ -232,7 +232,8 @@ bool DosIntr::holdsCurrentDirectory(const std::string& hostPath) const {
     std::string currentHost;
     tavdir.getdir(current);
     try {
-        DirectoryConverter(&tavdir, &localdir).convert(current.c_str(), currentHost);
+        DirectoryConverter(&tavdir, &localdir, &machine.getLog())
+            .convert(current.c_str(), currentHost);
     } catch (const DirectoryConverterException&) {
         return false;
     }

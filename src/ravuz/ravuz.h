@@ -1,7 +1,8 @@
 #pragma once
 
+#include "log/log.h"
 #include "ravuz/ravuz_findfile.h"
-#include "tavsys/interruption.h"
+#include "ravuz/servicegroup.h"
 
 #include <ctime>
 #include <functional>
@@ -31,6 +32,8 @@ public:
     virtual unsigned long getDtaAddress() const = 0;
     virtual void setDtaAddress(unsigned long address) = 0;
     virtual unsigned long getPspAddress() const = 0;
+    // The machine's log; a stand-in machine logs to the process's.
+    virtual Log& getLog() { return *Log::getInstance(); }
     // The device's calendar time, for dos_getdate and dos_gettime.
     virtual std::tm getLocalTime() const = 0;
     // A new host search of pattern (a host path below the virtual root); null when none

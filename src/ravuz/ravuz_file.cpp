@@ -4,7 +4,7 @@
 #include "ravuz/ravuz.h"
 #include "ravuz/x86reg.h"
 
-#include "main/throwable.h"
+#include "base/throwable.h"
 #include "memory/memoryinside.h"
 
 #include <algorithm>

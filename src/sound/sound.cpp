@@ -1,24 +1,26 @@
 #include "sound/sound.h"
 
-#include "main/require.h"
-#include "main/taviko.h"
+#include "base/require.h"
+#include "option/option.h"
+#include "sound/soundmachine.h"
 
-Sound::Sound(Taviko* taviko, int tempo, int volume) : tempo(tempo), volume(volume), taviko(taviko) {
-    velmoRequire(taviko != nullptr, "sound/sound", "taviko");
+Sound::Sound(SoundMachine* machine, int tempo, int volume)
+    : tempo(tempo), volume(volume), machine(machine) {
+    velmoRequire(machine != nullptr, "sound/sound", "taviko");
 }
 
 Sound::~Sound() {
     if (stream != 0) {
-        taviko->getSoundMixer()->closeStream(stream);
+        machine->getSoundMixer()->closeStream(stream);
     }
 }
 
 bool Sound::outputWanted() const {
-    return taviko->getOption().get_enable_sound() && taviko->getSDSound() != nullptr;
+    return machine->getOption().get_enable_sound() && machine->getSDSound() != nullptr;
 }
 
 void Sound::writeBlock(const unsigned char* block) {
-    SoundMixer* mixer = taviko->getSoundMixer();
+    SoundMixer* mixer = machine->getSoundMixer();
     if (stream == 0) {
         stream = mixer->openStream();
     }

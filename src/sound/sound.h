@@ -2,7 +2,7 @@
 
 #include "sound/soundmixer.h"
 
-class Taviko;
+class SoundMachine;
 
 // A buzzer request: its tone settings and the machine it sounds on. Its blocks go to the
 // machine's mixer in a stream of its own, which outlives the player until they have played.
@@ -12,11 +12,8 @@ public:
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
-    int getTempo() const { return tempo; }
-    int getVolume() const { return volume; }
-
 protected:
-    Sound(Taviko* taviko, int tempo, int volume);
+    Sound(SoundMachine* machine, int tempo, int volume);
 
     // Whether blocks are wanted: sound is on and a host device is attached.
     bool outputWanted() const;
@@ -25,7 +22,7 @@ protected:
 
     int tempo;  // 1/64-second blocks per length unit
     int volume; // amplitude in ninths of 20000
-    Taviko* taviko;
+    SoundMachine* machine;
 
 private:
     SoundMixer::StreamId stream = 0; // 0: none opened yet

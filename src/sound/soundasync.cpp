@@ -1,12 +1,12 @@
 #include "sound/soundasync.h"
 
-#include "main/taviko.h"
 #include "memory/memory.h"
 #include "memory/memoryinside.h"
 #include "memory/tavaddress.h"
+#include "sound/soundmachine.h"
 
-SoundAsync::SoundAsync(Taviko* taviko, int tempo, int volume, unsigned long address)
-    : SoundSync(taviko, tempo, volume), cur(address) {
+SoundAsync::SoundAsync(SoundMachine* machine, int tempo, int volume, unsigned long address)
+    : SoundSync(machine, tempo, volume), cur(address) {
     int unused = 0;
     if (execute(&unused) != 0) {
         execute(&unused);
@@ -15,7 +15,7 @@ SoundAsync::SoundAsync(Taviko* taviko, int tempo, int volume, unsigned long addr
 
 int SoundAsync::execute(int* /*budget*/) {
     if (avail <= 0) {
-        const MemoryForInside& memory = *taviko->getSystemAddress()->memory;
+        const MemoryForInside& memory = *machine->getSystemAddress()->memory;
         // Data that never ends with 0xFF 0xFF ends at the end of device RAM.
         if (cur >= Memory::size - 1 ||
             (memory.read8_u(cur) == 0xFF && memory.read8_u(cur + 1) == 0xFF)) {

@@ -7,7 +7,7 @@
 // blocks are made at creation.
 class SoundAsync : public SoundSync {
 public:
-    SoundAsync(Taviko* taviko, int tempo, int volume, unsigned long address);
+    SoundAsync(SoundMachine* machine, int tempo, int volume, unsigned long address);
 
     int execute(int* budget) override;
     unsigned long getCur() const { return cur; }

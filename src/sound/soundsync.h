@@ -11,7 +11,8 @@ public:
     // Hundredths of a hertz; A = 440 Hz at note 35, equal temperament.
     static const int frequencytable[notes];
 
-    SoundSync(Taviko* taviko, int tempo, int volume) : SoundSyncNull(taviko, tempo, volume) {}
+    SoundSync(SoundMachine* machine, int tempo, int volume)
+        : SoundSyncNull(machine, tempo, volume) {}
 
     int execute(int* budget) override;
     // Notes outside the table are rests of the same length.
@@ -21,7 +22,6 @@ public:
     // previous block ended with.
     void make1par64wave(unsigned char* buffer, int frequency);
 
-    int getFrequency() const { return frequency; }
     double getPhase() const { return phase; }
     // volume x 20000 / 9, held inside the 16-bit range.
     int amplitude() const;

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "base/threadable.h"
 #include "sound/sound.h"
-#include "thread/threadable.h"
 
 // One tone that keeps the buzzer's timing and makes no sound: lasts tempo x length slices and
 // ends the slice for the list members behind it.
 class SoundSyncNull : public Sound, public Threadable {
 public:
-    SoundSyncNull(Taviko* taviko, int tempo, int volume) : Sound(taviko, tempo, volume) {}
+    SoundSyncNull(SoundMachine* machine, int tempo, int volume) : Sound(machine, tempo, volume) {}
 
     int execute(int* budget) override;
     ThreadState* getState() override { return &state; }
@@ -15,7 +15,6 @@ public:
     virtual void init(int note, int length, int level);
 
     int getAvail() const { return avail; }
-    int getLevel() const { return level; }
 
 protected:
     int avail = 0; // blocks still to play

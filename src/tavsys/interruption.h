@@ -1,6 +1,7 @@
 #pragma once
 
-#include "cpu/register.h"
+#include "cpu/systemcallhandler.h"
+#include "ravuz/servicegroup.h"
 
 #include <memory>
 
@@ -8,17 +9,10 @@ class BiosIntr;
 class LcdIntr;
 class SysIntr;
 
-// A ROM service group served elsewhere (RAVuz): what the dispatcher needs of it.
-class ServiceGroup {
-public:
-    virtual ~ServiceGroup() = default;
-    virtual void callDosIntr(Register* regs) = 0;
-};
-
 // A thread's system-call dispatcher: the CPU offers it every jsr (An) before making the call.
 // It owns the thread's four service objects; any of them may be absent, and a call for an
 // absent one is served as doing nothing.
-class Interruption {
+class Interruption : public SystemCallHandler {
 public:
     static constexpr unsigned long romServiceEntry = 0x80200;
     static constexpr unsigned long tavsysLimit = 0x400;
@@ -26,15 +20,12 @@ public:
     Interruption();
     Interruption(std::unique_ptr<ServiceGroup> dosIntr, std::unique_ptr<LcdIntr> lcdIntr,
                  std::unique_ptr<BiosIntr> biosIntr, std::unique_ptr<SysIntr> sysIntr);
-    virtual ~Interruption();
+    ~Interruption() override;
     Interruption(const Interruption&) = delete;
     Interruption& operator=(const Interruption&) = delete;
 
-    // target points at the register that holds the call's target. Returns 0 for an ordinary
-    // call, 1 when the ROM service entry was served, 2 when a system call was served.
-    virtual int execSystemCall(Register* regs, unsigned long* target);
+    int execSystemCall(Register* regs, unsigned long* target) override;
 
-    SysIntr* getSysIntr() const { return sysIntr.get(); }
     BiosIntr* getBiosIntr() const { return biosIntr.get(); }
 
 private:

@@ -1,8 +1,8 @@
 #include "tavsys/systimer.h"
 
-#include "main/require.h"
+#include "base/require.h"
+#include "input/keybuffer.h"
 #include "memory/tavaddress.h"
-#include "other/keybuffer.h"
 
 SysTimer::SysTimer(TavAddress* systemAddress, KeyBuffer* keybuffer)
     : systemAddress(systemAddress), keybuffer(keybuffer) {

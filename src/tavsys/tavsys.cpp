@@ -1,12 +1,12 @@
 #include "tavsys/tavsys.h"
 
-#include "cpu/register.h"
+#include "base/register.h"
+#include "base/require.h"
+#include "base/servedthread.h"
+#include "input/keybuffer.h"
 #include "log/log.h"
-#include "main/require.h"
-#include "main/taviko.h"
 #include "memory/tavaddress.h"
-#include "other/keybuffer.h"
-#include "thread/thread.h"
+#include "tavsys/sysmachine.h"
 
 #include <algorithm>
 #include <iterator>
@@ -39,18 +39,19 @@ constexpr unsigned long countdownRunState = 0xA08;
 
 } // namespace
 
-SysIntr::SysIntr(Taviko* taviko, Thread* thread, unsigned long kernelStack)
+SysIntr::SysIntr(SysMachine* machine, ServedThread* thread, unsigned long kernelStack)
     : kernelStack(kernelStack), threadState(thread ? thread->getState() : nullptr),
-      tavikoState(taviko ? taviko->getState() : nullptr),
-      keybuffer(taviko ? taviko->getKeyBuffer() : nullptr),
-      systemAddress(taviko ? taviko->getSystemAddress() : nullptr) {
+      tavikoState(machine ? machine->getState() : nullptr),
+      keybuffer(machine ? machine->getKeyBuffer() : nullptr),
+      systemAddress(machine ? machine->getSystemAddress() : nullptr),
+      log(machine ? &machine->getLog() : Log::getInstance()) {
     velmoRequire(keybuffer != nullptr, "tavsys/tavsys", "keybuffer");
     velmoRequire(threadState != nullptr, "tavsys/tavsys", "threadState");
     velmoRequire(systemAddress != nullptr, "tavsys/tavsys", "systemAddress");
     // Once per machine: a reload keeps what programs may have changed in the table.
-    if (!taviko->isTavSysTableWritten()) {
+    if (!machine->isTavSysTableWritten()) {
         initTavSysTable(systemAddress);
-        taviko->setTavSysTableWritten();
+        machine->setTavSysTableWritten();
     }
 }
 
@@ -88,7 +89,7 @@ void SysIntr::callNativeCode(Register* regs, unsigned long entry) {
 }
 
 void SysIntr::callSysIntr(Register* regs, unsigned long number) {
-    Log::getInstance()->output(Log::LogLevel::Trace, "Tavsys system call no.0x%lx\n", number);
+    log->output(Log::LogLevel::Trace, "Tavsys system call no.0x%lx\n", number);
     MemoryForInside& m = *systemAddress->memory;
     switch (number) {
     case 0x100:
@@ -124,6 +125,6 @@ void SysIntr::callSysIntr(Register* regs, unsigned long number) {
         callNativeCode(regs, entry);
         return;
     }
-    Log::getInstance()->output(Log::LogLevel::Warning,
-                               "Velmo doesn't support this tavsys system call no.0x%lx\n", number);
+    log->output(Log::LogLevel::Warning, "Velmo doesn't support this tavsys system call no.0x%lx\n",
+                number);
 }

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "main/tavikostate.h"
-#include "thread/threadable.h"
+#include "base/tavikostate.h"
+#include "base/threadable.h"
 
 #include <cstdint>
 
 class KeyBuffer;
-class Taviko;
+class Log;
+class SysMachine;
+class ServedThread;
 class TavAddress;
-class Thread;
 struct Register;
 
 // The tavsys system calls (targets below 0x400) of one thread: a few served here, the rest by
@@ -18,7 +19,7 @@ public:
     static constexpr int systemCallAddressCount = 21;
     static const unsigned long systemCallAddress[systemCallAddressCount];
 
-    SysIntr(Taviko* taviko, Thread* thread, unsigned long kernelStack);
+    SysIntr(SysMachine* machine, ServedThread* thread, unsigned long kernelStack);
 
     void callSysIntr(Register* regs, unsigned long number);
     // Enters the image's routine at entry with the kernel stack pointer and the return
@@ -35,4 +36,5 @@ private:
     const TavikoState* tavikoState;
     KeyBuffer* keybuffer;
     TavAddress* systemAddress;
+    Log* log; // the machine's
 };

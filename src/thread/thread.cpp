@@ -1,47 +1,43 @@
 #include "thread/thread.h"
 
+#include "base/require.h"
 #include "cpu/cpu.h"
+#include "input/keybuffer.h"
 #include "lcd/lcdintr.h"
-#include "main/require.h"
-#include "main/taviko.h"
-#include "other/keybuffer.h"
 #include "ravuz/ravuz.h"
 #include "tavsys/interruption.h"
 #include "tavsys/tavsys.h"
-#include "timer/timer.h"
+#include "thread/threadmachine.h"
 #include "wbios/wbios.h"
 
-Thread::Thread(unsigned long start, unsigned long stack, Taviko* taviko, unsigned long kernelStack,
-               Timer* timer, ThreadState* givenState)
+Thread::Thread(unsigned long start, unsigned long stack, ThreadMachine* machine,
+               unsigned long kernelStack, ThreadId id, ThreadState* givenState)
     : ownState(givenState ? nullptr : std::make_unique<ThreadState>(threadstate::ended)),
-      state(givenState ? givenState : ownState.get()), taviko(taviko),
-      keybuffer(taviko->getKeyBuffer()), startAddress(start), initialStack(stack),
-      kernelStack(kernelStack), timer(timer) {
+      state(givenState ? givenState : ownState.get()), machine(machine),
+      keybuffer(machine->getKeyBuffer()), startAddress(start), initialStack(stack), id(id) {
     // dos_exit ends this thread and, with it, the program.
-    auto exitProgram = [this, taviko] {
+    auto exitProgram = [this, machine] {
         *state = threadstate::ended;
-        *taviko->getMainThreadState() = threadstate::ended;
+        *machine->getMainThreadState() = threadstate::ended;
     };
     // A machine without a virtual root (a bare one) has no file services.
     std::unique_ptr<DosIntr> dos;
-    if (taviko->getLocalDirectory() != nullptr && taviko->getTavikoDirectory() != nullptr) {
-        dos = std::make_unique<DosIntr>(taviko->getDosMachine(), exitProgram);
+    if (DosMachine* files = machine->getFileServices()) {
+        dos = std::make_unique<DosIntr>(*files, exitProgram);
     }
-    auto interruption = std::make_unique<Interruption>(
-        std::move(dos), std::make_unique<LcdIntr>(taviko), std::make_unique<BiosIntr>(taviko, this),
-        std::make_unique<SysIntr>(taviko, this, kernelStack));
-    cpu = std::make_unique<Cpu>(start, stack, std::move(interruption), taviko->getMemoryForCpu(),
-                                &taviko->getDeviceState().getCpuTimer());
+    auto dispatcher = std::make_unique<Interruption>(
+        std::move(dos), std::make_unique<LcdIntr>(machine->getLcdMachine()),
+        std::make_unique<BiosIntr>(machine->getBiosMachine(), this),
+        std::make_unique<SysIntr>(machine->getSysMachine(), this, kernelStack));
+    interruption = dispatcher.get();
+    cpu = std::make_unique<Cpu>(start, stack, std::move(dispatcher), machine->getMemoryForCpu(),
+                                &machine->getCpuTimer());
     cpu->setReturnWatch(static_cast<uint32_t>(start), static_cast<uint32_t>(stack));
-    cpu->setObserver(taviko->getCpuObserver());
+    cpu->setObserver(machine->getCpuObserver());
     velmoRequire(keybuffer != nullptr, "thread/thread", "keybuffer");
 }
 
-Thread::~Thread() {
-    if (timer) {
-        timer->threadEnded(this);
-    }
-}
+Thread::~Thread() = default;
 
 int Thread::isStartFunctionOver() const {
     const Register& r = cpu->registers;
@@ -82,11 +78,11 @@ int Thread::execute(int* budget) {
         alive = runInstructions();
     } catch (...) {
         // A fault leaves the budget to the next thread; the instructions up to it count.
-        taviko->addInstructions(cpu->getInstructionCount() - before);
+        machine->addInstructions(cpu->getInstructionCount() - before);
         throw;
     }
     *budget = cpu->cycles;
-    taviko->addInstructions(cpu->getInstructionCount() - before);
+    machine->addInstructions(cpu->getInstructionCount() - before);
     return alive;
 }
 
@@ -108,9 +104,9 @@ int Thread::runInstructions() {
     return 1;
 }
 
-MainThread::MainThread(unsigned long start, unsigned long stack, Taviko* taviko,
-                       unsigned long kernelStack, ThreadState* state)
-    : Thread(start, stack, taviko, kernelStack, nullptr, state) {}
+MainThread::MainThread(unsigned long start, unsigned long stack, ThreadMachine* machine,
+                       unsigned long kernelStack, ThreadId id, ThreadState* state)
+    : Thread(start, stack, machine, kernelStack, id, state) {}
 
 MainThread::~MainThread() {
     *getState() = threadstate::ended;

@@ -1,21 +1,23 @@
 #pragma once
 
-#include "thread/threadable.h"
+#include "base/servedthread.h"
+#include "base/threadable.h"
 
 #include <memory>
 
 class Cpu;
+class Interruption;
 class KeyBuffer;
-class Taviko;
-class Timer;
+class ThreadMachine;
 
 // An emulated thread: its own CPU with its own dispatcher and services, running from a start
 // function until that function returns to its own start address with the stack balanced.
-class Thread : public Threadable {
+class Thread : public Threadable, public ServedThread {
 public:
-    // state: the creator's cell, or null for one of the thread's own, initially ended.
-    Thread(unsigned long start, unsigned long stack, Taviko* taviko, unsigned long kernelStack,
-           Timer* timer = nullptr, ThreadState* state = nullptr);
+    // id: its number in the machine. state: the creator's cell, or null for one of the
+    // thread's own, initially ended.
+    Thread(unsigned long start, unsigned long stack, ThreadMachine* machine,
+           unsigned long kernelStack, ThreadId id = 0, ThreadState* state = nullptr);
     ~Thread() override;
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
@@ -27,15 +29,12 @@ public:
     // 1: the start function has returned; 2: the thread was ended; 0: neither.
     int isStartFunctionOver() const;
     // Ends the slice after the current instruction, for this thread and the ones after it.
-    void stop();
+    void stop() override;
 
     Cpu& getCpu() const { return *cpu; }
-    Timer* getTimer() const { return timer; }
-    // The timer is going away before this thread ends.
-    void clearTimer() { timer = nullptr; }
-    unsigned long getStartAddress() const { return startAddress; }
-    unsigned long getInitialStack() const { return initialStack; }
-    unsigned long getKernelStack() const { return kernelStack; }
+    // The thread's dispatcher, owned by its CPU.
+    Interruption& getInterruption() const { return *interruption; }
+    ThreadId getId() const { return id; }
 
     // One instruction at a time instead of the fast path; both end the slice alike.
     void setStepping(bool on) { stepping = on; }
@@ -47,12 +46,12 @@ private:
     std::unique_ptr<ThreadState> ownState;
     ThreadState* state;
     std::unique_ptr<Cpu> cpu;
-    Taviko* taviko;
+    Interruption* interruption;
+    ThreadMachine* machine;
     KeyBuffer* keybuffer;
     unsigned long startAddress;
     unsigned long initialStack;
-    unsigned long kernelStack;
-    Timer* timer;
+    ThreadId id;
     bool stepping = false;
 };
 
@@ -62,8 +61,8 @@ public:
     static constexpr unsigned long stackTop = 0x120000;
     static constexpr unsigned long kernelStackTop = 0xB000;
 
-    MainThread(unsigned long start, unsigned long stack, Taviko* taviko, unsigned long kernelStack,
-               ThreadState* state);
+    MainThread(unsigned long start, unsigned long stack, ThreadMachine* machine,
+               unsigned long kernelStack, ThreadId id, ThreadState* state);
     ~MainThread() override;
     bool isMainThread() const override { return true; }
 };

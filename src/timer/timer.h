@@ -1,43 +1,38 @@
 #pragma once
 
+#include "base/threadable.h"
 #include "timer/timerresource.h"
 
 #include <memory>
 
-class Taviko;
-class Thread;
+class TimerMachine;
 
 // A periodic timer: a down-counter in device RAM that starts a thread at the timer's function
 // each time it passes 1.
 class Timer {
 public:
-    Timer(Taviko* taviko, unsigned long start, int period, std::unique_ptr<TimerResource> resource);
-    // A thread still running keeps running, no longer linked to this timer.
+    Timer(TimerMachine* machine, unsigned long start, int period,
+          std::unique_ptr<TimerResource> resource);
+    // A thread still running keeps running.
     ~Timer();
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
 
-    const TimerResource* getTimerResource() const { return resource.get(); }
     std::unique_ptr<TimerResource> releaseResource() { return std::move(resource); }
     unsigned long getTimerAddress() const { return timerAddress; }
-    unsigned short getPeriod() const { return period; }
-    unsigned long getStartAddress() const { return startAddress; }
 
     // One tick of the timer's rate.
     void decrement();
     // 1 when a thread of this timer is still alive (nothing created), 0 when one was started.
     int createThread();
-    bool isThreadActive() const { return thread != nullptr; }
-    // Called by the timer's thread as it is destroyed.
-    void threadEnded(const Thread* t);
 
 private:
-    Taviko* taviko;
+    TimerMachine* machine;
     unsigned short period;
     unsigned long startAddress;
     unsigned long stackPointer;
     unsigned long kernelStack;
     std::unique_ptr<TimerResource> resource;
     unsigned long timerAddress;
-    Thread* thread = nullptr; // the live thread it started, owned by the thread list
+    ThreadId threadId = 0; // the thread it started last, which may have ended since
 };

@@ -1,13 +1,13 @@
 #include "timer/timermgr.h"
 
-#include "main/require.h"
-#include "main/taviko.h"
+#include "base/require.h"
 #include "memory/memory.h"
 #include "timer/timer.h"
+#include "timer/timermachine.h"
 #include "timer/timerresourcemgr.h"
 
-TimerMgr::TimerMgr(Taviko* taviko, int n1Hz, int n4Hz, int n64Hz) : taviko(taviko) {
-    velmoRequire(taviko != nullptr, "timer/timermgr", "taviko");
+TimerMgr::TimerMgr(TimerMachine* machine, int n1Hz, int n4Hz, int n64Hz) : machine(machine) {
+    velmoRequire(machine != nullptr, "timer/timermgr", "taviko");
     timers[hz1].resize(n1Hz);
     timers[hz4].resize(n4Hz);
     timers[hz64].resize(n64Hz);
@@ -23,11 +23,11 @@ unsigned long TimerMgr::createTimerCommon(int rate, unsigned long start, unsigne
     }
     for (auto& slot : timers[rate]) {
         if (!slot) {
-            auto resource = taviko->getTimerResourceMgr()->allocTimerResource();
+            auto resource = machine->getTimerResourceMgr()->allocTimerResource();
             if (!resource) {
                 return 0;
             }
-            slot = std::make_unique<Timer>(taviko, start, period, std::move(resource));
+            slot = std::make_unique<Timer>(machine, start, period, std::move(resource));
             return slot->getTimerAddress();
         }
     }
@@ -35,7 +35,7 @@ unsigned long TimerMgr::createTimerCommon(int rate, unsigned long start, unsigne
 }
 
 void TimerMgr::destroy(std::unique_ptr<Timer>& timer) {
-    taviko->getTimerResourceMgr()->freeTimerResource(timer->releaseResource());
+    machine->getTimerResourceMgr()->freeTimerResource(timer->releaseResource());
     timer.reset();
 }
 

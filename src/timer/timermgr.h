@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-class Taviko;
+class TimerMachine;
 class Timer;
 
 // One family of timers (the program's or the system's) at the three rates.
@@ -11,7 +11,7 @@ class TimerMgr {
 public:
     enum Rate { hz1 = 0, hz4 = 1, hz64 = 2 };
 
-    TimerMgr(Taviko* taviko, int n1Hz, int n4Hz, int n64Hz);
+    TimerMgr(TimerMachine* machine, int n1Hz, int n4Hz, int n64Hz);
     ~TimerMgr();
     TimerMgr(const TimerMgr&) = delete;
     TimerMgr& operator=(const TimerMgr&) = delete;
@@ -41,6 +41,6 @@ private:
     void decrement(int rate);
     void destroy(std::unique_ptr<Timer>& timer);
 
-    Taviko* taviko;
+    TimerMachine* machine;
     std::vector<std::unique_ptr<Timer>> timers[3];
 };

@@ -1,22 +1,23 @@
 #include "wbios/wbios.h"
 
-#include "cpu/register.h"
+#include "base/register.h"
+#include "base/require.h"
+#include "base/servedthread.h"
+#include "input/keybuffer.h"
 #include "log/log.h"
-#include "main/require.h"
-#include "main/taviko.h"
 #include "memory/tavaddress.h"
-#include "other/keybuffer.h"
 #include "sound/soundasync.h"
-#include "tavsys/watchdt.h"
-#include "thread/thread.h"
 #include "timer/timermgr.h"
+#include "wbios/biosmachine.h"
+#include "wbios/watchdt.h"
 
-BiosIntr::BiosIntr(Taviko* taviko, Thread* thread)
-    : taviko(taviko), thread(thread), keybuf(taviko ? taviko->getKeyBuffer() : nullptr),
-      timermgr(taviko ? taviko->getTimerMgr() : nullptr),
-      systimermgr(taviko ? taviko->getSysTimerMgr() : nullptr),
-      watchDT(taviko ? taviko->getWatchDT() : nullptr),
-      threadState(thread ? thread->getState() : nullptr) {
+BiosIntr::BiosIntr(BiosMachine* machine, ServedThread* thread)
+    : machine(machine), thread(thread), keybuf(machine ? machine->getKeyBuffer() : nullptr),
+      timermgr(machine ? machine->getTimerMgr() : nullptr),
+      systimermgr(machine ? machine->getSysTimerMgr() : nullptr),
+      watchDT(machine ? machine->getWatchDT() : nullptr),
+      threadState(thread ? thread->getState() : nullptr),
+      log(machine ? &machine->getLog() : Log::getInstance()) {
     velmoRequire(thread != nullptr, "wbios/wbios", "thread");
     velmoRequire(threadState != nullptr, "wbios/wbios", "threadState");
     velmoRequire(keybuf != nullptr, "wbios/wbios", "keybuf");
@@ -26,8 +27,8 @@ BiosIntr::BiosIntr(Taviko* taviko, Thread* thread)
 }
 
 void BiosIntr::callBiosIntr(Register* regs) {
-    Log::getInstance()->output(Log::LogLevel::Trace, "BIOS interrupt no.0x%lx\n",
-                               static_cast<unsigned long>(regs->d0));
+    log->output(Log::LogLevel::Trace, "BIOS interrupt no.0x%lx\n",
+                static_cast<unsigned long>(regs->d0));
     registers = regs;
     switch (regs->d0) {
     case 0x117:
@@ -121,13 +122,9 @@ void BiosIntr::bi_tmdel(TimerMgr* mgr) {
 }
 
 bool BiosIntr::roomForPlayer() const {
-    int players = 0;
-    for (const auto& member : *taviko->getThreadList()) {
-        players += dynamic_cast<const Sound*>(member.get()) ? 1 : 0;
-    }
-    if (players >= maxSoundPlayers) {
-        Log::getInstance()->output(Log::LogLevel::Warning,
-                                   "\nWarning. Too many sounds at once; one is dropped.\n");
+    if (machine->countSoundPlayers() >= maxSoundPlayers) {
+        log->output(Log::LogLevel::Warning,
+                    "\nWarning. Too many sounds at once; one is dropped.\n");
         return false;
     }
     return true;
@@ -135,10 +132,11 @@ bool BiosIntr::roomForPlayer() const {
 
 void BiosIntr::bi_buzzer() {
     if (roomForPlayer()) {
-        auto player = std::make_unique<SoundSync>(taviko, buzzerTempo, buzzerVolume);
+        auto player =
+            std::make_unique<SoundSync>(machine->getSoundMachine(), buzzerTempo, buzzerVolume);
         player->init(static_cast<int>(registers->d1), static_cast<int>(registers->d2 & 0xF),
                      static_cast<int>((registers->d2 >> 4) & 0xF));
-        taviko->getThreadList()->push_back(std::move(player));
+        machine->addSoundPlayer(std::move(player));
     }
     thread->stop();
     registers->d1 = 0;
@@ -153,8 +151,9 @@ void BiosIntr::bi_melody() {
     if (!roomForPlayer()) {
         return;
     }
-    auto player = std::make_unique<SoundAsync>(taviko, buzzerTempo, buzzerVolume, registers->a0);
+    auto player = std::make_unique<SoundAsync>(machine->getSoundMachine(), buzzerTempo,
+                                               buzzerVolume, registers->a0);
     if (*player->getState() != threadstate::ended) {
-        taviko->getThreadList()->push_back(std::move(player));
+        machine->addSoundPlayer(std::move(player));
     }
 }

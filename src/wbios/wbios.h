@@ -1,10 +1,11 @@
 #pragma once
 
-#include "thread/threadable.h"
+#include "base/threadable.h"
 
 class KeyBuffer;
-class Taviko;
-class Thread;
+class Log;
+class BiosMachine;
+class ServedThread;
 class TimerMgr;
 class WatchDT;
 struct Register;
@@ -15,7 +16,7 @@ public:
     // Concurrent buzzer players a program may have queued; more are refused.
     static constexpr int maxSoundPlayers = 16;
 
-    BiosIntr(Taviko* taviko, Thread* thread);
+    BiosIntr(BiosMachine* machine, ServedThread* thread);
 
     // Dispatches on the whole of d0: the group in the low byte, the function above it.
     void callBiosIntr(Register* regs);
@@ -36,13 +37,14 @@ private:
     // Whether another sound player may join the thread list.
     bool roomForPlayer() const;
 
-    Taviko* taviko;
-    Thread* thread;
+    BiosMachine* machine;
+    ServedThread* thread;
     KeyBuffer* keybuf;
     TimerMgr* timermgr;
     TimerMgr* systimermgr;
     WatchDT* watchDT;
     ThreadState* threadState;
+    Log* log; // the machine's
     int buzzerVolume = 0;
     int buzzerTempo = 0;
     Register* registers = nullptr;

@@ -1,6 +1,6 @@
 #include "cpu/cpu.h"
 
-#include "main/throwable.h"
+#include "base/throwable.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,11 @@
 
 namespace {
 
-class DestructionProbe : public Interruption {
+class DestructionProbe : public SystemCallHandler {
 public:
     explicit DestructionProbe(bool* destroyed) : destroyed(destroyed) {}
     ~DestructionProbe() override { *destroyed = true; }
+    int execSystemCall(Register*, unsigned long*) override { return 0; }
 
 private:
     bool* destroyed;

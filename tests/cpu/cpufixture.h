@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/throwable.h"
 #include "cpu/cpu.h"
 #include "isa/assembler.h"
-#include "main/throwable.h"
 #include "memory/memory.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 // Stands in for the thread's dispatcher: records every offered call and answers with a fixed
 // result, optionally changing the registers as a service would.
-class RecordingInterruption : public Interruption {
+class RecordingInterruption : public SystemCallHandler {
 public:
     struct Call {
         uint32_t target;

@@ -1,7 +1,7 @@
+#include "base/throwable.h"
 #include "directory/dirstacksjis.h"
 #include "directory/dosdirectory.h"
 #include "directory/unixdirectory.h"
-#include "main/throwable.h"
 
 #include <gtest/gtest.h>
 

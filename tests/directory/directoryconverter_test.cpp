@@ -1,10 +1,10 @@
 #include "directory/directoryconverter.h"
 
+#include "base/throwable.h"
 #include "directory/dosdirectory.h"
 #include "directory/tavikodirectory.h"
 #include "directory/unixdirectory.h"
 #include "log/log.h"
-#include "main/throwable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // A device program must never reach a host file outside the virtual root.
+#include "base/throwable.h"
 #include "directory/directoryconverter.h"
 #include "directory/tavikodirectory.h"
 #include "directory/unixdirectory.h"
-#include "main/throwable.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

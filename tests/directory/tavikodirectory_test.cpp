@@ -1,7 +1,7 @@
 #include "directory/tavikodirectory.h"
 
+#include "base/throwable.h"
 #include "directory/unixdirectory.h"
-#include "main/throwable.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include "lcd/cmlcd.h"
 #include "lcd/cmlcdfuncaa.h"
 #include "lcd/cmlcdfuncdefault.h"
+#include "lcd/internalfont.h"
 #include "lcd/lcdmachine.h"
 #include "main/devicestate.h"
-#include "memory/internalfont.h"
 
 #include <gtest/gtest.h>
 

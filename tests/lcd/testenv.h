@@ -1,6 +1,6 @@
 #pragma once
 
-// Test scaffolding: a log that records what it is given.
+// Test scaffolding: a log that records what it is given (the process log, or another one).
 
 #include "log/log.h"
 #include "log/logoutput.h"
@@ -10,15 +10,17 @@
 
 class CapturedLog {
 public:
-    explicit CapturedLog(Log::LogLevel level = Log::LogLevel::Trace) {
+    explicit CapturedLog(Log::LogLevel level = Log::LogLevel::Trace)
+        : CapturedLog(*Log::getInstance(), level) {}
+    CapturedLog(Log& log, Log::LogLevel level) : log(log) {
         auto out = std::make_unique<Sink>();
         sink = out.get();
-        Log::getInstance()->setLogOutput(std::move(out));
-        Log::getInstance()->setLogLevel(level);
+        log.setLogOutput(std::move(out));
+        log.setLogLevel(level);
     }
     ~CapturedLog() {
-        Log::getInstance()->freeLogOutput();
-        Log::getInstance()->setLogLevel(Log::LogLevel::Info);
+        log.freeLogOutput();
+        log.setLogLevel(Log::LogLevel::Info);
     }
     CapturedLog(const CapturedLog&) = delete;
     CapturedLog& operator=(const CapturedLog&) = delete;
@@ -33,5 +35,6 @@ private:
         void output(const char* t) override { text += t; }
         std::string text;
     };
+    Log& log;
     Sink* sink;
 };

@@ -266,6 +266,72 @@ TEST_F(LogTest, ThreadsWritingAtOnceNeverShareALine) {
     runAll();
     Log::getInstance()->freeLogOutput();
     check(readFile(path));
+
+    // As a front end sets it up: a machine's log writes the file, the process log shares it,
+    // each under its own lock.
+    const std::string shared = dir + "/shared.log";
+    Log machine(Log::getInstance());
+    machine.configure(2, Log::LogLevel::Info, shared.c_str());
+    Log::getInstance()->follow(machine);
+    {
+        std::vector<std::thread> running;
+        for (int t = 0; t < threads; ++t) {
+            running.emplace_back([&, t] {
+                Log& to = t % 2 ? machine : *Log::getInstance();
+                for (int i = 0; i < perThread; ++i) {
+                    to.output(Log::LogLevel::Info, "thread %d message %05d %s end\n", t, i,
+                              padding.c_str());
+                }
+            });
+        }
+        for (auto& r : running) {
+            r.join();
+        }
+    }
+    Log::getInstance()->freeLogOutput();
+    machine.freeLogOutput();
+    check(readFile(shared));
+}
+
+// A machine's log: its parent's until it gets a level or an output of its own; then the two
+// are independent. follow() shares the other's output and level.
+TEST_F(LogTest, AMachinesLogIsItsParentsUntilConfigured) {
+    struct Sink : LogOutput {
+        void output(const char* text) override { got += text; }
+        std::string got;
+    };
+    Log* process = Log::getInstance();
+    auto processSink = std::make_shared<Sink>();
+    process->setLogOutput(processSink);
+    process->setLogLevel(Log::LogLevel::Warning);
+
+    Log machine(process);
+    machine.output(Log::LogLevel::Info, "info\n");
+    machine.output(Log::LogLevel::Warning, "warning\n");
+    EXPECT_EQ(processSink->got, "warning\n") << "the parent's level and output";
+    EXPECT_EQ(machine.getLogLevel(), Log::LogLevel::Warning);
+
+    machine.setLogLevel(Log::LogLevel::Trace); // its own now, with no output: only errors
+    CaptureStderr();
+    machine.output(Log::LogLevel::Warning, "dropped\n");
+    machine.output(Log::LogLevel::Error, "error\n");
+    EXPECT_EQ(GetCapturedStderr(), "error\n");
+    EXPECT_EQ(processSink->got, "warning\n");
+
+    auto machineSink = std::make_shared<Sink>();
+    machine.setLogOutput(machineSink);
+    machine.output(Log::LogLevel::Trace, "trace\n");
+    process->output(Log::LogLevel::Trace, "not at the process's level\n");
+    EXPECT_EQ(machineSink->got, "trace\n");
+    EXPECT_EQ(process->getLogLevel(), Log::LogLevel::Warning);
+
+    process->follow(machine);
+    process->output(Log::LogLevel::Trace, "host\n");
+    EXPECT_EQ(machineSink->got, "trace\nhost\n") << "one output, the machine's level";
+    EXPECT_EQ(processSink->got, "warning\n");
+    machine.freeLogOutput();
+    process->output(Log::LogLevel::Info, "still shared\n");
+    EXPECT_EQ(machineSink->got, "trace\nhost\nstill shared\n") << "the process keeps its share";
 }
 
 } // namespace

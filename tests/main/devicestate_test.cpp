@@ -1,11 +1,11 @@
 #include "main/devicestate.h"
 
+#include "base/throwable.h"
 #include "cpu/cpu.h"
 #include "isa/assembler.h"
 #include "lcd/blinkmgr.h"
 #include "lcd/cmlcd.h"
 #include "lcd/fakelcd.h"
-#include "main/throwable.h"
 #include "memory/memorycpu.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "main/exffile.h"
 
-#include "main/throwable.h"
+#include "base/throwable.h"
 #include "memory/memory.h"
 #include "support/tempdir.h"
 

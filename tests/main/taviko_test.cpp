@@ -1,21 +1,21 @@
 #include "main/taviko.h"
 
+#include "base/throwable.h"
 #include "directory/tavikodirectory.h"
 #include "directory/unixdirectory.h"
 #include "filer/marloini.h"
+#include "input/keybuffer.h"
 #include "isa/assembler.h"
 #include "lcd/fakelcd.h"
 #include "lcd/testenv.h"
 #include "main/exffile.h"
-#include "main/throwable.h"
 #include "memory/memoryinside.h"
 #include "memory/tavaddress.h"
-#include "other/keybuffer.h"
 #include "ravuz/fdmgr.h"
 #include "ravuz/ravuz_findfile.h"
 #include "support/tempdir.h"
-#include "tavsys/watchdt.h"
 #include "thread/thread.h"
+#include "wbios/watchdt.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -77,8 +78,8 @@ protected:
         return root.write(name, std::string(bytes.begin(), bytes.end()));
     }
     ScriptedHost machine() {
-        directory = std::make_unique<UnixDirectory>(root.root().c_str());
-        auto m = std::make_unique<Taviko>(directory.get(), options, &ini);
+        directories.push_back(std::make_unique<UnixDirectory>(root.root().c_str()));
+        auto m = std::make_unique<Taviko>(directories.back().get(), options, &ini);
         m->setSDLcd(&lcd);
         // A search that finds one entry, so that programs can hold searches.
         m->setFindFiles([](const char* pattern, unsigned char attrib) {
@@ -99,7 +100,7 @@ protected:
     Option options;
     MarloIni ini;
     FakeLcd lcd;
-    std::unique_ptr<UnixDirectory> directory;
+    std::vector<std::unique_ptr<UnixDirectory>> directories; // one for each machine
 };
 
 // Programs used below.
@@ -521,6 +522,59 @@ TEST_F(Machine, AProgramFaultingInALoopIsSummedUpOnceASecond) {
         << log.text();
     EXPECT_TRUE(log.contains("\nError. 48 more faults (last: ")) << log.text();
     EXPECT_EQ(occurrences(log.text(), "\nError. 64 more faults (last: "), 2) << log.text();
+}
+
+// Each slice: a traced system call that nothing serves (a warning), then an undefined byte.
+const char* const logsEverySlice = R"(
+start:  mov     0x3f0,a0
+        jsr     (a0)
+        .byte   0xff
+        bra     start)";
+
+TEST_F(Machine, TwoMachinesKeepTheirOwnLogLevelAndOutput) {
+    auto a = machine();
+    auto b = machine();
+    a->load(program("a.exf", logsEverySlice).c_str());
+    b->load(program("b.exf", logsEverySlice).c_str());
+    CapturedLog process(Log::LogLevel::Trace);
+    CapturedLog logA(a->getLog(), Log::LogLevel::Trace);
+    CapturedLog logB(b->getLog(), Log::LogLevel::Error);
+    for (int slice = 0; slice < 4; ++slice) { // interleaved, in one thread
+        a->runSlice();
+        b->runSlice();
+    }
+    EXPECT_EQ(occurrences(logA.text(), "Tavsys system call no.0x3f0\n"), 4) << logA.text();
+    EXPECT_EQ(occurrences(logA.text(), "doesn't support this tavsys system call"), 4);
+    EXPECT_EQ(occurrences(logA.text(), "\nError. undefined instruction. "), 4);
+    EXPECT_EQ(occurrences(logB.text(), "\nError. undefined instruction. "), 4) << logB.text();
+    EXPECT_EQ(logB.text().find("Tavsys"), std::string::npos) << "below B's level";
+    EXPECT_EQ(logB.text().find("support"), std::string::npos) << "below B's level";
+    EXPECT_EQ(process.text(), "") << "neither reaches the process log";
+    EXPECT_EQ(a->getLog().getLogLevel(), Log::LogLevel::Trace);
+    EXPECT_EQ(b->getLog().getLogLevel(), Log::LogLevel::Error);
+}
+
+TEST_F(Machine, MachinesInThreadsShareTheProcessLogMessageByMessage) {
+    // Unconfigured, both machines' logs go to the process log, from two threads at once.
+    auto a = machine();
+    auto b = machine();
+    a->load(program("a.exf", logsEverySlice).c_str());
+    b->load(program("b.exf", logsEverySlice).c_str());
+    CapturedLog process(Log::LogLevel::Trace);
+    constexpr int slices = 200;
+    auto run = [slices](Taviko& m) {
+        for (int i = 0; i < slices; ++i) {
+            m.runSlice();
+        }
+    };
+    std::thread first(run, std::ref(*a));
+    std::thread second(run, std::ref(*b));
+    first.join();
+    second.join();
+    EXPECT_EQ(occurrences(process.text(), "Tavsys system call no.0x3f0\n"), 2 * slices);
+    EXPECT_EQ(
+        occurrences(process.text(), "Velmo doesn't support this tavsys system call no.0x3f0\n"),
+        2 * slices);
 }
 
 TEST_F(Machine, TheSummaryComesWhenTheProgramEndsAndANewStartCountsAfresh) {

@@ -2,7 +2,7 @@
 #include "memory/memoryinside.h"
 #include "memory/tavaddress.h"
 
-#include "main/throwable.h"
+#include "base/throwable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "memory/memorycpu.h"
 #include "memory/memoryinside.h"
 
-#include "main/throwable.h"
+#include "base/throwable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "lcd/cmlcd.h"
 #include "lcd/fakelcd.h"
-#include "memory/internalfont.h"
+#include "lcd/internalfont.h"
+#include "lcd/port.h"
 #include "memory/memorycpu.h"
-#include "memory/port.h"
 #include "memory/rommmp.h"
 #include "memory/tavaddress.h"
 

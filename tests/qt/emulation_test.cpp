@@ -1,12 +1,12 @@
 #include "desktopfixture.h"
 
+#include "base/tavikostate.h"
 #include "host/qt/qtefiledialog.h"
 #include "host/qt/qtelcd.h"
 #include "host/qt/recentfiles.h"
 #include "lcd/cmlcd.h"
 #include "log/log.h"
 #include "log/logoutput.h"
-#include "main/tavikostate.h"
 
 #include <QAction>
 #include <QDropEvent>

@@ -1,6 +1,6 @@
 #include "desktopfixture.h"
 
-#include "other/keybuffer.h"
+#include "input/keybuffer.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -2,9 +2,9 @@
 // showed, at the same slices.
 #include "desktopfixture.h"
 #include "e2e/headless.h"
+#include "input/keybuffer.h"
 #include "lcd/cmlcd.h"
 #include "lcd/cmlcdfunc.h"
-#include "other/keybuffer.h"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cpu/register.h"
+#include "base/register.h"
 #include "directory/directoryconverter.h"
 #include "directory/tavikodirectory.h"
 #include "directory/unixdirectory.h"

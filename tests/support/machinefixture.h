@@ -1,13 +1,13 @@
 #pragma once
 
 #include "cpu/cpu.h"
+#include "input/keybuffer.h"
 #include "isa/assembler.h"
 #include "main/taviko.h"
 #include "memory/memory.h"
 #include "memory/tavaddress.h"
-#include "other/keybuffer.h"
-#include "tavsys/watchdt.h"
 #include "thread/thread.h"
+#include "wbios/watchdt.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "cpu/cpu.h"
 #include "directory/unixdirectory.h"
 #include "filer/marloini.h"
+#include "input/keybuffer.h"
 #include "isa/assembler.h"
 #include "lcd/fakelcd.h"
 #include "lcd/testenv.h"
@@ -13,7 +14,6 @@
 #include "memory/memoryinside.h"
 #include "memory/tavaddress.h"
 #include "option/option.h"
-#include "other/keybuffer.h"
 #include "support/tempdir.h"
 #include "tavsys/interruption.h"
 #include "thread/thread.h"
@@ -165,7 +165,7 @@ protected:
         tone.d2 = 1; // tempo 1: a melody of two notes outlives its first two blocks
         call(rom, tone);
         taviko->getKeyBuffer()->flush();
-        const BiosIntr& bios = *main().getCpu().interruption->getBiosIntr();
+        const BiosIntr& bios = *main().getInterruption().getBiosIntr();
         const std::size_t members = taviko->getThreadList()->size();
         Register r;
         r.d0 = d0;

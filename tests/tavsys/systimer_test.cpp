@@ -1,9 +1,9 @@
 #include "tavsys/systimer.h"
 
+#include "input/keybuffer.h"
 #include "memory/memory.h"
 #include "memory/tavaddress.h"
-#include "other/keybuffer.h"
-#include "tavsys/watchdt.h"
+#include "wbios/watchdt.h"
 
 #include <gtest/gtest.h>
 

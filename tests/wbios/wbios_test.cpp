@@ -1,6 +1,7 @@
 #include "lcd/testenv.h"
 #include "sound/soundsyncnull.h"
 #include "support/machinefixture.h"
+#include "tavsys/interruption.h"
 #include "timer/timermgr.h"
 #include "wbios/wbios.h"
 
@@ -104,7 +105,7 @@ TEST_F(Bios, EveryFunction) {
         {"0x217 with a high bit is another value", base(0x10217), [](Register&) {}},
         {"buzzinit", base(0xB1D), [](Register&) {}, [](Bios&) {},
          [](Bios& t) {
-             BiosIntr* b = t.taviko->getMainThread()->getCpu().interruption->getBiosIntr();
+             BiosIntr* b = t.taviko->getMainThread()->getInterruption().getBiosIntr();
              EXPECT_EQ(b->getBuzzerVolume(), 0x222222);
              EXPECT_EQ(b->getBuzzerTempo(), 0x333333);
          }},

@@ -1,6 +1,6 @@
 #include "host/common/loaderror.h"
 
-#include "main/throwable.h"
+#include "base/throwable.h"
 
 std::string LoadError::describe() const {
     return reason.empty() ? message : message + ": " + reason;

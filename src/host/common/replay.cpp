@@ -2,8 +2,8 @@
 
 #include "host/common/boundedread.h"
 
+#include "input/keybuffer.h"
 #include "option/option.h"
-#include "other/keybuffer.h"
 
 #include <charconv>
 #include <cstdio>

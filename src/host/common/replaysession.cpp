@@ -3,7 +3,7 @@
 #include "host/common/sha256.h"
 #include "host/common/sliceclock.h"
 #include "main/taviko.h"
-#include "tavsys/watchdt.h"
+#include "wbios/watchdt.h"
 
 #include <memory>
 

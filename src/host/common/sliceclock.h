@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tavsys/watchdt.h"
+#include "wbios/watchdt.h"
 
 #include <cstdint>
 #include <ctime>

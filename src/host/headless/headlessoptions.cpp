@@ -1,7 +1,7 @@
 #include "host/headless/headlessoptions.h"
 
+#include "input/keybuffer.h"
 #include "memory/memory.h"
-#include "other/keybuffer.h"
 
 #include <CLI/CLI.hpp>
 

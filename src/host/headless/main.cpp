@@ -31,8 +31,8 @@
 #include "log/log.h"
 #include "main/taviko.h"
 #include "memory/memory.h"
-#include "tavsys/watchdt.h"
 #include "thread/thread.h"
+#include "wbios/watchdt.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/register.h"
 #include "cpu/cpuobserver.h"
-#include "cpu/register.h"
 #include "host/headless/headlessoptions.h"
 
 #include <optional>

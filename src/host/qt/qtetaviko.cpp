@@ -11,10 +11,10 @@
 #include "host/qt/qteframe.h"
 #include "host/qt/qtelcd.h"
 #include "host/qt/recentfiles.h"
+#include "input/keybuffer.h"
 #include "lcd/cmlcd.h"
 #include "log/log.h"
 #include "option/option.h"
-#include "other/keybuffer.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -1,6 +1,7 @@
-#include "other/keybuffer.h"
+#include "input/keybuffer.h"
 
-#include "cpu/register.h"
+#include "base/register.h"
+#include "base/serializer.h"
 #include "lcd/testenv.h"
 #include "memory/memory.h"
 #include "memory/tavaddress.h"
@@ -138,6 +139,40 @@ TEST_F(KeyBufferTest, RaiseEventOnlyWhenEnabled) {
     EXPECT_EQ(keys.checkQueueKey(), 0x8000);
     EXPECT_EQ(ram.data()[0x346], 0x04);
     EXPECT_EQ(ram.data()[0x344], 0x01);
+}
+
+TEST_F(KeyBufferTest, ItsStateLoadsIntoAnotherBufferAndABadOneChangesNothing) {
+    for (int i = 0; i < 25; ++i) { // across the wrap of the ring
+        keys.enQueueKey(0x2001);
+        keys.deQueueKey();
+    }
+    keys.enQueueKey(0x2008);
+    keys.enQueueKey(0x4008);
+    keys.enQueueKey(0x2010);
+    Serializer out;
+    keys.serialize(out);
+
+    Memory otherRam;
+    TavAddress otherAddress{otherRam};
+    KeyBuffer other{&otherAddress, &state};
+    Serializer in(out.data());
+    other.serialize(in);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_EQ(other.getNowState(), keys.getNowState());
+    EXPECT_EQ(other.count(), 3);
+    for (unsigned short code : {0x2008, 0x4008, 0x2010}) {
+        EXPECT_EQ(other.deQueueKey(), code);
+    }
+
+    // A read position past the ring: refused, and the buffer keeps what it had.
+    std::vector<uint8_t> bad = out.data();
+    bad[8 + 2 * KeyBuffer::queueSize] = KeyBuffer::queueSize;
+    KeyBuffer third{&otherAddress, &state};
+    third.enQueueKey(0x2020);
+    Serializer refused(bad);
+    EXPECT_THROW(third.serialize(refused), StateException);
+    EXPECT_EQ(third.count(), 1);
+    EXPECT_EQ(third.deQueueKey(), 0x2020);
 }
 
 } // namespace

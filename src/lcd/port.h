@@ -1,6 +1,6 @@
 #pragma once
 
-#include "memory/lcdport.h"
+#include "lcd/lcdport.h"
 #include "memory/memoryoverlay.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "memory/lcdport.h"
+#include "lcd/lcdport.h"
 
 #include "lcd/cmlcd.h"
 

@@ -1,6 +1,6 @@
-#include "main/throwable.h"
+#include "base/throwable.h"
 
-#include "cpu/register.h"
+#include "base/register.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cpu/register.h"
+#include "base/register.h"
 
 #include <gtest/gtest.h>
 

@@ -1,23 +1,24 @@
-#include "other/keybuffer.h"
+#include "input/keybuffer.h"
 
-#include "cpu/register.h"
+#include "base/register.h"
+#include "base/require.h"
+#include "base/serializer.h"
 #include "log/log.h"
-#include "main/require.h"
 #include "memory/tavaddress.h"
 
-KeyBuffer::KeyBuffer(TavAddress* systemAddress, const TavikoState* tavikoState)
-    : systemAddress(systemAddress), tavikoState(tavikoState) {
-    velmoRequire(systemAddress != nullptr, "other/keybuffer", "systemAddress");
-    velmoRequire(tavikoState != nullptr, "other/keybuffer", "tavikoState");
+KeyBuffer::KeyBuffer(TavAddress* systemAddress, const TavikoState* tavikoState, Log* log)
+    : systemAddress(systemAddress), tavikoState(tavikoState),
+      log(log != nullptr ? log : Log::getInstance()) {
+    velmoRequire(systemAddress != nullptr, "input/keybuffer", "systemAddress");
+    velmoRequire(tavikoState != nullptr, "input/keybuffer", "tavikoState");
 }
 
 unsigned short KeyBuffer::enQueueKey(unsigned short key) {
     updateState(key);
     const int next = (writeIndex + 1) % queueSize;
     if (next == readIndex) {
-        Log::getInstance()->output(Log::LogLevel::Warning,
-                                   "\nWarning. Key buffer is full. key %02x Cannot be enqueued.\n",
-                                   key);
+        log->output(Log::LogLevel::Warning,
+                    "\nWarning. Key buffer is full. key %02x Cannot be enqueued.\n", key);
         return noKey;
     }
     keyQueue[writeIndex] = key;
@@ -110,4 +111,26 @@ void KeyBuffer::emu_bi_sensbtn(Register* regs) const {
     }
     regs->d1 = static_cast<unsigned short>(checkQueueKey() & ~(pressed | released));
     regs->d2 = 1;
+}
+
+void KeyBuffer::serialize(Serializer& s) {
+    auto queue = keyQueue;
+    auto read = static_cast<int32_t>(readIndex);
+    auto write = static_cast<int32_t>(writeIndex);
+    auto held = nowState;
+    s.section("KEYS", [&](Serializer& t) {
+        t.integers(queue);
+        t.integer(read);
+        t.integer(write);
+        t.integer(held);
+    });
+    if (s.isLoading()) {
+        if (read < 0 || read >= queueSize || write < 0 || write >= queueSize) {
+            throw StateException("a key buffer position outside its ring");
+        }
+        keyQueue = queue;
+        readIndex = read;
+        writeIndex = write;
+        nowState = held;
+    }
 }

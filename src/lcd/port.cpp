@@ -1,4 +1,4 @@
-#include "memory/port.h"
+#include "lcd/port.h"
 
 Port::Port(CMLcd* cmLcd, LcdMachine* taviko)
     : MemoryOverlay(LcdPort::ctrlPortBegin, LcdPort::portEnd), cmLcd(cmLcd),

@@ -1,4 +1,4 @@
-#include "memory/internalfont.h"
+#include "lcd/internalfont.h"
 
 #include "lcd/lcdmachine.h"
 #include "lcd/sdlcd.h"

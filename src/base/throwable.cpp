@@ -1,4 +1,4 @@
-#include "main/throwable.h"
+#include "base/throwable.h"
 
 #include <cstring>
 

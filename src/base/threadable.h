@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstdint>
+
 // A device thread's state cell.
 using ThreadState = int;
+
+// A thread's number in its machine, given at its start and never reused; 0 for none.
+using ThreadId = uint32_t;
 
 namespace threadstate {
 constexpr ThreadState waitingKey = 0;

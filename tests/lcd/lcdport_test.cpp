@@ -1,7 +1,7 @@
 #include "lcd/cmlcd.h"
 #include "lcd/fakelcd.h"
+#include "lcd/port.h"
 #include "memory/memorycpu.h"
-#include "memory/port.h"
 #include "memory/tavaddress.h"
 
 #include <gtest/gtest.h>

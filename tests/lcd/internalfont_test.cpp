@@ -1,7 +1,7 @@
 #include "lcd/cmlcdfuncdefault.h"
 #include "lcd/fakelcd.h"
+#include "lcd/internalfont.h"
 #include "lcd/lcdblrvmgr.h"
-#include "memory/internalfont.h"
 #include "memory/memorycpu.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "main/tavikostate.h"
+#include "base/tavikostate.h"
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+class Log;
+class Serializer;
 class TavAddress;
 struct Register;
 
@@ -44,7 +46,8 @@ public:
     static constexpr unsigned long eventPendingAddress = 0x344;
     static constexpr unsigned long systemKeyAddress = 0xF080;
 
-    KeyBuffer(TavAddress* systemAddress, const TavikoState* tavikoState);
+    // log: the machine's; null for the process log.
+    KeyBuffer(TavAddress* systemAddress, const TavikoState* tavikoState, Log* log = nullptr);
 
     // 0, or noKey when the queue is full (logged). The held buttons follow the key either way.
     unsigned short enQueueKey(unsigned short key);
@@ -55,6 +58,9 @@ public:
     void clearState() { nowState = 0; }
     unsigned short getNowState() const { return nowState; }
     void flush();
+    // Saves or loads the queue and the held buttons. A load that is refused (StateException)
+    // leaves the buffer as it was.
+    void serialize(Serializer& s);
     int count() const { return (writeIndex - readIndex + queueSize) % queueSize; }
 
     // If bit is enabled at 0x340: set it at 0x344 and queue the event key.
@@ -76,4 +82,5 @@ private:
     int writeIndex = 0;
     unsigned short nowState = 0;
     const TavikoState* tavikoState;
+    Log* log; // not owned
 };

@@ -1,6 +1,6 @@
-#include "tavsys/watchdt.h"
+#include "wbios/watchdt.h"
 
-#include "main/require.h"
+#include "base/require.h"
 #include "memory/tavaddress.h"
 
 std::tm SystemClock::now() const {
@@ -27,7 +27,7 @@ std::tm PinnedClock::now() const {
 
 WatchDT::WatchDT(TavAddress* systemAddress, std::unique_ptr<DeviceClock> c)
     : systemAddress(systemAddress), clock(c ? std::move(c) : std::make_unique<SystemClock>()) {
-    velmoRequire(systemAddress != nullptr, "tavsys/watchdt", "systemAddress");
+    velmoRequire(systemAddress != nullptr, "wbios/watchdt", "systemAddress");
     updateWatchDT();
 }
 
