@@ -17,6 +17,7 @@
 #include "memory/tavaddress.h"
 #include "ravuz/x86reg.h"
 #include "support.h"
+#include "tavsys/interruption.h"
 #include "thread/thread.h"
 
 #include <filesystem>
