@@ -202,18 +202,20 @@ TEST_F(Emulation, SpeedEntriesSetThePaceOfTheClock) {
     EXPECT_TRUE(window->speedText().contains(QStringLiteral("As fast as possible")));
 }
 
-TEST_F(Emulation, ZoomChangesTheExpansionAndTheWindowLive) {
+TEST_F(Emulation, ZoomChangesTheWindowAndLeavesTheMachinesExpansion) {
     make();
+    const int expansion = held([&] { return window->getMachine().getCMLcd()->getExpansion(); });
     const QSize before = window->size();
     for (int e = 1; e <= 8; ++e) {
         QAction* a = shortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + e)));
         ASSERT_NE(a, nullptr) << e;
         a->trigger();
-        EXPECT_EQ(held([&] { return window->getMachine().getCMLcd()->getExpansion(); }), e);
         QApplication::processEvents();
-        EXPECT_EQ(window->getLcd()->imageSize(), QSize(102 * e, 64 * e));
+        EXPECT_EQ(held([&] { return window->getMachine().getCMLcd()->getExpansion(); }), expansion);
+        EXPECT_EQ(window->getLcd()->imageSize(), QSize(102 * expansion, 64 * expansion));
         EXPECT_GE(window->getLcd()->width(), 102 * e);
         EXPECT_GE(window->getLcd()->height(), 64 * e);
+        EXPECT_EQ(window->getLcd()->displayFactor(), e);
         EXPECT_TRUE(a->isChecked());
     }
     EXPECT_GT(window->size().height(), before.height());

@@ -10,6 +10,7 @@
 #include "host/qt/qteframe.h"
 #include "host/qt/qtelcd.h"
 #include "host/qt/recentfiles.h"
+#include "host/qt/virtualscreen.h"
 #include "lcd/cmlcd.h"
 #include "log/log.h"
 #include "option/option.h"
@@ -30,6 +31,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
@@ -66,6 +68,8 @@ const HostKey* findHostKey(int key) {
 
 // The idle machine and the paused one look in this often.
 constexpr auto restPoll = std::chrono::milliseconds(20);
+
+const QString zoomKey = QStringLiteral("view/zoom");
 
 QString speedName(int percent) {
     return percent == 0 ? QObject::tr("As fast as possible") : QStringLiteral("%1 %").arg(percent);
@@ -123,8 +127,10 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
     speedLabel->setToolTip(tr("Measured speed, and the setting of Emulation > Speed"));
     statusBar()->addPermanentWidget(speedLabel);
     statusBar()->setSizeGripEnabled(false);
-    // The window is as large as the display and the bars need, and follows the zoom.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The zoom of the last run; the window can be made larger or smaller from there.
+    qteLcd->setZoom(settings.value(zoomKey, machine->getCMLcd()->getExpansion()).toInt());
+    checkZoom();
+    connect(qteLcd, &QTELcd::framePainted, this, &QTETaviko::checkZoom);
     statusTimer = new QTimer(this);
     connect(statusTimer, &QTimer::timeout, this, &QTETaviko::updateStatus);
     statusTimer->start(1000);
@@ -176,12 +182,17 @@ void QTETaviko::buildMenus() {
     for (int e = 1; e <= CMLcd::maxExpansion; ++e) {
         QAction* a = zoom->addAction(QStringLiteral("%1\u00d7").arg(e));
         a->setCheckable(true);
-        a->setChecked(e == machine->getCMLcd()->getExpansion());
         a->setData(e);
         a->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + e)));
         zoomGroup->addAction(a);
         connect(a, &QAction::triggered, this, [this, e] { setZoom(e); });
     }
+    fullScreenAction = view->addAction(tr("&Full Screen"));
+    fullScreenAction->setCheckable(true);
+    fullScreenAction->setShortcut(QKeySequence(Qt::Key_F11));
+    connect(fullScreenAction, &QAction::toggled, this, &QTETaviko::setFullScreen);
+    view->addAction(tr("&Virtual Screen"), this, &QTETaviko::showVirtualScreen);
+    view->addSeparator();
     QAction* shot = view->addAction(tr("&Screenshot..."), this, &QTETaviko::takeScreenshot);
     shot->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 }
@@ -365,16 +376,56 @@ void QTETaviko::setSpeed(int percent) {
     updateStatus();
 }
 
-void QTETaviko::setZoom(int expansion) {
-    {
-        const GuiLock hold(*this);
-        machine->getCMLcd()->setExpansion(expansion);
-        qteLcd->updateWindow(); // shown at once, also when no program draws
-        eventFlag = 1;
+int QTETaviko::getZoom() const {
+    return qteLcd->getZoom();
+}
+
+void QTETaviko::setZoom(int factor) {
+    // Only the window changes: the machine's picture stays as it was drawn.
+    qteLcd->setZoom(factor);
+    settings.setValue(zoomKey, qteLcd->getZoom());
+    if (!isFullScreen() && !isMaximized()) {
+        // The window fits the new picture exactly.
+        qteLcd->setMinimumSize(qteLcd->sizeHint());
+        resize(sizeHint());
+        qteLcd->setMinimumSize(qteLcd->minimumSizeHint());
     }
+    checkZoom();
+}
+
+void QTETaviko::checkZoom() {
+    // The factor on show: the one chosen, or a smaller one while the window has less room.
+    const int shown = qteLcd->displayFactor();
     for (QAction* a : zoomGroup->actions()) {
-        a->setChecked(a->data().toInt() == machine->getCMLcd()->getExpansion());
+        if (a->isChecked() != (a->data().toInt() == shown)) {
+            a->setChecked(a->data().toInt() == shown);
+        }
     }
+}
+
+void QTETaviko::setFullScreen(bool on) {
+    if (on == isFullScreen()) {
+        return;
+    }
+    if (on) {
+        showFullScreen();
+    } else {
+        showNormal();
+        setZoom(qteLcd->getZoom());
+    }
+}
+
+void QTETaviko::showVirtualScreen() {
+    if (virtualScreen == nullptr) {
+        virtualScreen = new VirtualScreen(
+            [this] {
+                const GuiLock hold(*this);
+                return VirtualScreen::capture(*machine->getCMLcd());
+            },
+            this);
+    }
+    virtualScreen->show();
+    virtualScreen->raise();
 }
 
 bool QTETaviko::saveScreenshot(const QString& path) const {

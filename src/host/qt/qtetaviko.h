@@ -23,6 +23,7 @@ class QTimer;
 class QToolBar;
 class RecentFiles;
 class SDLSound;
+class VirtualScreen;
 
 // The main window, which has the machine. Host keys and the "Palette" tool bar post device
 // key codes; the menus open programs (pausing the emulation meanwhile), pause, reload, change
@@ -66,6 +67,10 @@ public:
     QString speedText() const;
     // The running program's last fault in a line (empty when it has none).
     QString lastFault() const;
+    // The zoom chosen (the display's factor when the window has room for it).
+    int getZoom() const;
+    // View > Virtual screen's window, once it was opened.
+    VirtualScreen* getVirtualScreen() const { return virtualScreen; }
     // A message box over the window that does not stop the emulation.
     void showWarning(const QString& title, const QString& text);
     // The text of the last load error box (empty when none was shown).
@@ -86,7 +91,9 @@ public Q_SLOTS:
     void setPaused(bool on);
     void reloadProgram();
     void setSpeed(int percent);
-    void setZoom(int expansion);
+    void setZoom(int factor);
+    void setFullScreen(bool on);
+    void showVirtualScreen();
     void takeScreenshot();
     void updateStatus();
 
@@ -111,6 +118,7 @@ private:
     void buildMenus();
     void buildPalette();
     void rebuildRecentMenu();
+    void checkZoom();
     void publishState();
     // The runner's poll on the emulation thread: Again when a request was served since the
     // last one.
@@ -129,6 +137,8 @@ private:
     QAction* pauseAction = nullptr;
     QActionGroup* speedGroup = nullptr;
     QActionGroup* zoomGroup = nullptr;
+    QAction* fullScreenAction = nullptr;
+    VirtualScreen* virtualScreen = nullptr; // child window
     QToolBar* palette = nullptr;
     QLabel* statusLabel = nullptr;
     QLabel* speedLabel = nullptr;
