@@ -1,5 +1,6 @@
 #include "desktopfixture.h"
 
+#include "host/qt/logwindow.h"
 #include "host/qt/qtefiledialog.h"
 #include "host/qt/qtelcd.h"
 #include "host/qt/recentfiles.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -248,11 +250,27 @@ TEST_F(Emulation, AFaultShowsInTheStatusBarAndTheProgramGoesOn) {
     runProgram(program("faults.exf", ".org 0x8000\nstart: .byte 0xff\n bra start\n"));
     // The program's name comes with the GUI's next events, the fault with the next poll.
     EXPECT_TRUE(waitUntil([&] {
-        const QString text = window->statusText();
-        return text.startsWith(QStringLiteral("Running: faults.exf")) &&
-               text.contains(QStringLiteral("(fault: undefined instruction at pc 0x008001)"));
+        return window->statusText() == QStringLiteral("Running: faults.exf") &&
+               window->faultText() == QStringLiteral("Fault: undefined instruction at pc 0x008001");
     })) << window->statusText().toStdString();
     EXPECT_EQ(state(), tavikostate::running);
+    // In the status bar as a link that opens the log, where the fault is an error line.
+    auto* label = window->findChild<QLabel*>(QStringLiteral("fault"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return label->isVisible(); }));
+    EXPECT_TRUE(label->text().contains(QStringLiteral("Fault: undefined instruction")));
+    EXPECT_FALSE(window->getLogWindow()->isVisible());
+    Q_EMIT label->linkActivated(QStringLiteral("log"));
+    EXPECT_TRUE(window->getLogWindow()->isVisible());
+    EXPECT_TRUE(waitUntil([&] {
+        for (const LogWindow::Entry& e : window->getLogWindow()->entries()) {
+            if (e.level == Log::LogLevel::Error &&
+                e.text.contains(QStringLiteral("undefined instruction"))) {
+                return true;
+            }
+        }
+        return false;
+    }));
 }
 
 // drawing draws and ends: the window shows its picture as velmo-headless's screenshot does,

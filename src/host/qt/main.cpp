@@ -8,6 +8,7 @@
 #include "host/common/fontfiles.h"
 #include "host/common/ftfontset.h"
 #include "host/common/unixuserfile.h"
+#include "host/qt/configproblems.h"
 #include "host/qt/desktopoptions.h"
 #include "host/qt/qteframe.h"
 #include "host/qt/qtetaviko.h"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -30,7 +32,9 @@ int run(QApplication& app, const DesktopOptions& options) {
     if (!options.configure(user)) {
         return exitUsage;
     }
-    // A root that cannot be used is told in a box; the program runs without drive b:.
+    const std::vector<std::string> problems =
+        ConfigProblems::find(user.getOptionPath(), user.getOption());
+    // A root that cannot be used is told; the program runs without drive b:.
     const std::string rootProblem = ConfigOptions::rootProblem(user.getOption());
     if (!rootProblem.empty()) {
         std::fprintf(stderr, "velmo: %s\n", rootProblem.c_str());
@@ -56,11 +60,7 @@ int run(QApplication& app, const DesktopOptions& options) {
             window.load(options.file.c_str()); // before the emulation thread exists
         }
         window.show();
-        if (!rootProblem.empty()) {
-            window.showWarning(QStringLiteral("Virtual Root"),
-                               QString::fromLocal8Bit(rootProblem.c_str()) +
-                                   QObject::tr(": the program runs without drive b:."));
-        }
+        window.reportProblems(problems);
         std::thread emulation(QTETaviko::thread_func, &window);
         status = app.exec();
         // Closing the window asked the machine to stop: the loop ends at once when no

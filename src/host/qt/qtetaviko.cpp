@@ -6,6 +6,7 @@
 #include "host/common/loaderror.h"
 #include "host/common/runner.h"
 #include "host/common/sdlsound.h"
+#include "host/qt/logwindow.h"
 #include "host/qt/qtefiledialog.h"
 #include "host/qt/qteframe.h"
 #include "host/qt/qtelcd.h"
@@ -101,6 +102,7 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
       qteFrame(frame), eventmutex(eventmutex), settings(settings),
       recentFiles(std::make_unique<RecentFiles>(settings)) {
     loadResources();
+    logWindow = new LogWindow(this); // from the start, so that it has every line
     machine->setupLog();
     if (localDirectory != nullptr) {
         machine->setFindFiles(hostFindFiles(*localDirectory));
@@ -125,6 +127,19 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
     statusBar()->addWidget(statusLabel, 1);
     speedLabel = new QLabel(this);
     speedLabel->setToolTip(tr("Measured speed, and the setting of Emulation > Speed"));
+    problemLabel = new QLabel(this);
+    problemLabel->setObjectName(QStringLiteral("problem"));
+    problemLabel->hide();
+    statusBar()->addWidget(problemLabel);
+    faultLabel = new QLabel(this);
+    faultLabel->setObjectName(QStringLiteral("fault"));
+    faultLabel->setToolTip(tr("Show the log"));
+    faultLabel->hide();
+    statusBar()->addPermanentWidget(faultLabel);
+    for (QLabel* link : {problemLabel, faultLabel}) {
+        link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        connect(link, &QLabel::linkActivated, this, &QTETaviko::showLog);
+    }
     statusBar()->addPermanentWidget(speedLabel);
     statusBar()->setSizeGripEnabled(false);
     // The zoom of the last run; the window can be made larger or smaller from there.
@@ -192,6 +207,8 @@ void QTETaviko::buildMenus() {
     fullScreenAction->setShortcut(QKeySequence(Qt::Key_F11));
     connect(fullScreenAction, &QAction::toggled, this, &QTETaviko::setFullScreen);
     view->addAction(tr("&Virtual Screen"), this, &QTETaviko::showVirtualScreen);
+    QAction* log = view->addAction(tr("&Log"), this, &QTETaviko::showLog);
+    log->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     view->addSeparator();
     QAction* shot = view->addAction(tr("&Screenshot..."), this, &QTETaviko::takeScreenshot);
     shot->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
@@ -415,6 +432,30 @@ void QTETaviko::setFullScreen(bool on) {
     }
 }
 
+void QTETaviko::showLog() {
+    problemLabel->hide(); // seen
+    logWindow->show();
+    logWindow->raise();
+}
+
+void QTETaviko::reportProblems(const std::vector<std::string>& problems) {
+    if (problems.empty()) {
+        return;
+    }
+    for (const std::string& p : problems) {
+        Log::getInstance()->output(Log::LogLevel::Warning, "Warning. %s.\n", p.c_str());
+    }
+    QString text = QString::fromLocal8Bit(problems.front().c_str());
+    if (problems.size() > 1) {
+        text += tr(" (and %n more)", nullptr, static_cast<int>(problems.size() - 1));
+    }
+    problemLabel->setText(QStringLiteral("<a href=\"log\">%1</a>").arg(text.toHtmlEscaped()));
+    problemLabel->setToolTip(tr("Show the log"));
+    problemLabel->show();
+    // Told once: gone after a while, kept in the log.
+    QTimer::singleShot(20000, problemLabel, &QWidget::hide);
+}
+
 void QTETaviko::showVirtualScreen() {
     if (virtualScreen == nullptr) {
         virtualScreen = new VirtualScreen(
@@ -557,6 +598,11 @@ QString QTETaviko::lastFault() const {
     return publishedFault;
 }
 
+QString QTETaviko::faultText() const {
+    const QString fault = lastFault();
+    return fault.isEmpty() ? QString() : tr("Fault: %1").arg(fault);
+}
+
 Runner::Poll QTETaviko::poll() {
     publishState();
     // A request served since the last poll: poll again before the next slice.
@@ -590,7 +636,13 @@ void QTETaviko::updateStatus() {
     lastSlices = slices;
     lastStatusMs = now;
     speedLabel->setText(speedText());
-    const int room = std::max(40, width() - speedLabel->sizeHint().width() - 16);
+    const QString fault = faultText();
+    faultLabel->setVisible(!fault.isEmpty());
+    if (!fault.isEmpty()) {
+        faultLabel->setText(QStringLiteral("<a href=\"log\">%1</a>").arg(fault.toHtmlEscaped()));
+    }
+    const int room = std::max(40, width() - speedLabel->sizeHint().width() -
+                                      (fault.isEmpty() ? 0 : faultLabel->sizeHint().width()) - 16);
     statusLabel->setText(
         statusLabel->fontMetrics().elidedText(statusText(), Qt::ElideMiddle, room));
     statusLabel->setToolTip(statusText());
@@ -608,10 +660,6 @@ QString QTETaviko::statusText() const {
     }
     if (!programName.isEmpty()) {
         text += QStringLiteral(": ") + programName;
-    }
-    const QString fault = lastFault();
-    if (!fault.isEmpty()) {
-        text += tr(" (fault: %1)").arg(fault);
     }
     return text;
 }

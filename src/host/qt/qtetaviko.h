@@ -9,9 +9,12 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 class EventMutex;
 class FtFontSet;
+class LogWindow;
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -65,8 +68,14 @@ public:
     // The status bar's texts: the state and the program; the speed.
     QString statusText() const;
     QString speedText() const;
-    // The running program's last fault in a line (empty when it has none).
+    // The running program's last fault in a line (empty when it has none), and as the status
+    // bar shows it.
     QString lastFault() const;
+    QString faultText() const;
+    // Problems of the configuration: on the log (and so in the log window) and, once, in the
+    // status bar.
+    void reportProblems(const std::vector<std::string>& problems);
+    LogWindow* getLogWindow() const { return logWindow; }
     // The zoom chosen (the display's factor when the window has room for it).
     int getZoom() const;
     // View > Virtual screen's window, once it was opened.
@@ -94,6 +103,7 @@ public Q_SLOTS:
     void setZoom(int factor);
     void setFullScreen(bool on);
     void showVirtualScreen();
+    void showLog();
     void takeScreenshot();
     void updateStatus();
 
@@ -142,6 +152,9 @@ private:
     QToolBar* palette = nullptr;
     QLabel* statusLabel = nullptr;
     QLabel* speedLabel = nullptr;
+    QLabel* faultLabel = nullptr;   // a link to the log
+    QLabel* problemLabel = nullptr; // likewise
+    LogWindow* logWindow = nullptr; // child window
     QTimer* statusTimer = nullptr;
     int guiDepth = 0;     // GUI thread only
     int eventFlag = 0;    // under the event mutex
