@@ -3,9 +3,9 @@
 #include "directory/unixdirectory.h"
 #include "host/common/eventmutex.h"
 #include "host/common/hostfindfiles.h"
-#include "host/common/loaderror.h"
 #include "host/common/runner.h"
 #include "host/common/sdlsound.h"
+#include "host/qt/loadcheck.h"
 #include "host/qt/logwindow.h"
 #include "host/qt/qtefiledialog.h"
 #include "host/qt/qteframe.h"
@@ -13,7 +13,9 @@
 #include "host/qt/recentfiles.h"
 #include "host/qt/virtualscreen.h"
 #include "lcd/cmlcd.h"
+#include "lcd/cmlcdpix.h"
 #include "log/log.h"
+#include "main/throwable.h"
 #include "option/option.h"
 #include "other/keybuffer.h"
 
@@ -25,6 +27,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,6 +43,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -71,6 +75,9 @@ const HostKey* findHostKey(int key) {
 constexpr auto restPoll = std::chrono::milliseconds(20);
 
 const QString zoomKey = QStringLiteral("view/zoom");
+const QString reloadOnChangeKey = QStringLiteral("emulation/reloadOnChange");
+// An assembler writes its output in steps: the reload waits until the file is quiet.
+constexpr int changeSettleMs = 300;
 
 QString speedName(int percent) {
     return percent == 0 ? QObject::tr("As fast as possible") : QStringLiteral("%1 %").arg(percent);
@@ -108,6 +115,20 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
         machine->setFindFiles(hostFindFiles(*localDirectory));
     }
     machine->setLoader([this](const char* filename) { load(filename); });
+    loadCheck =
+        std::make_unique<LoadCheck>(option.get_root_directory(), [this](const std::string& p) {
+            const GuiLock hold(*this);
+            std::string exf;
+            machine->getExecutableFile(p.c_str(), exf);
+            return exf;
+        });
+    watcher = new QFileSystemWatcher(this);
+    connect(watcher, &QFileSystemWatcher::fileChanged, this, [this] { changeTimer->start(); });
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this] { changeTimer->start(); });
+    changeTimer = new QTimer(this);
+    changeTimer->setSingleShot(true);
+    changeTimer->setInterval(changeSettleMs);
+    connect(changeTimer, &QTimer::timeout, this, &QTETaviko::programFileChanged);
     setObjectName(QStringLiteral("Velmo"));
     setWindowTitle(QStringLiteral("Velmo"));
     setWindowIcon(QIcon(QStringLiteral(":/palette/enter.svg")));
@@ -178,6 +199,14 @@ void QTETaviko::buildMenus() {
     connect(pauseAction, &QAction::toggled, this, &QTETaviko::setPaused);
     QAction* reload = emulation->addAction(tr("&Reload"), this, &QTETaviko::reloadProgram);
     reload->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    reload->setToolTip(tr("Read the program's file again and start it"));
+    QAction* restart = emulation->addAction(tr("Re&start"), this, &QTETaviko::restartProgram);
+    restart->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    restart->setToolTip(tr("Start the program again from its entry, over the memory it left"));
+    reloadOnChangeAction = emulation->addAction(tr("Reload When the File &Changes"));
+    reloadOnChangeAction->setCheckable(true);
+    reloadOnChangeAction->setChecked(settings.value(reloadOnChangeKey, true).toBool());
+    connect(reloadOnChangeAction, &QAction::toggled, this, &QTETaviko::setReloadOnChange);
     QMenu* speedMenu = emulation->addMenu(tr("&Speed"));
     speedGroup = new QActionGroup(this);
     int n = 1;
@@ -368,12 +397,69 @@ void QTETaviko::setPaused(bool on) {
 }
 
 void QTETaviko::reloadProgram() {
+    if (!programPath.isEmpty()) {
+        openPath(programPath); // from the disk, as it is now
+    }
+}
+
+void QTETaviko::restartProgram() {
     const GuiLock hold(*this);
     if (closing) {
         return;
     }
     machine->requestReload();
     eventFlag = 1;
+}
+
+bool QTETaviko::isReloadOnChange() const {
+    return reloadOnChangeAction->isChecked();
+}
+
+void QTETaviko::setReloadOnChange(bool on) {
+    settings.setValue(reloadOnChangeKey, on);
+    if (reloadOnChangeAction->isChecked() != on) {
+        reloadOnChangeAction->setChecked(on);
+    }
+    watchProgram();
+}
+
+QString QTETaviko::fileSignature(const QString& path) {
+    struct stat st {};
+    if (::stat(path.toLocal8Bit().constData(), &st) != 0) {
+        return {};
+    }
+    return QStringLiteral("%1 %2 %3.%4")
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec);
+}
+
+void QTETaviko::watchProgram() {
+    const QStringList watched = watcher->files() + watcher->directories();
+    if (!watched.isEmpty()) {
+        watcher->removePaths(watched);
+    }
+    if (isReloadOnChange() && !programPath.isEmpty()) {
+        // The folder too: a file replaced by renaming another over it is seen there.
+        watcher->addPath(programPath);
+        watcher->addPath(QFileInfo(programPath).absolutePath());
+    }
+}
+
+void QTETaviko::programFileChanged() {
+    // A file written by renaming a new one over it is a new file: watched again.
+    watchProgram();
+    if (!isReloadOnChange() || programPath.isEmpty() || closing) {
+        return;
+    }
+    const QString now = fileSignature(programPath);
+    if (now.isEmpty() || now == programSignature) {
+        return; // removed for now (its return is a change again), or another file changed
+    }
+    Log::getInstance()->output(Log::LogLevel::Info, "%s changed: reloading\n",
+                               programPath.toLocal8Bit().constData());
+    openPath(programPath);
 }
 
 int QTETaviko::getSpeed() const {
@@ -486,15 +572,21 @@ void QTETaviko::takeScreenshot() {
     }
 }
 
-void QTETaviko::openPath(const QString& path) {
+bool QTETaviko::openPath(const QString& path) {
     const GuiLock hold(*this);
     if (closing) {
-        return;
+        return false;
     }
     const QByteArray local = path.toLocal8Bit();
+    // Asked before the running program is stopped: a file that cannot be loaded leaves it be.
+    if (const auto problem = loadCheck->problem(local.toStdString())) {
+        showLoadError(QString::fromLocal8Bit(problem->c_str()), false);
+        return false;
+    }
     Log::getInstance()->output(Log::LogLevel::Info, "Load file (%s)\n", local.constData());
     machine->requestNewLoad(local.constData());
     eventFlag = 1;
+    return true;
 }
 
 void QTETaviko::openFile() {
@@ -543,18 +635,38 @@ void QTETaviko::dropEvent(QDropEvent* e) {
     e->acceptProposedAction();
 }
 
+void QTETaviko::clearDisplay() {
+    CMLcd* lcd = machine->getCMLcd();
+    CMLcdPix* pix = lcd->getCMLcdFunc()->getCMLcdPix();
+    for (int y = 0; y < CMLcdPix::screenHeight; ++y) {
+        for (int x = 0; x < CMLcdPix::screenWidth; ++x) {
+            pix->pset(x, y, 0);
+        }
+    }
+    // A fresh store over the cleared content: its shown levels start white.
+    lcd->setExpansion(lcd->getExpansion());
+}
+
 void QTETaviko::load(const char* filename) {
     const QString path = QString::fromLocal8Bit(filename);
-    const auto error = LoadError::catching([&] { machine->load(filename); }, filename);
+    const auto error = loadCheck->loading([&] { machine->load(filename); }, filename);
+    if (!error) {
+        clearDisplay(); // before the program's first slice
+    }
+    // The file as it was read: a later change of it is a reason to reload.
+    const QString signature = error ? QString() : fileSignature(path);
     // Whichever thread loads, the GUI thread shows the outcome.
     QMetaObject::invokeMethod(
         this,
-        [this, path, error] {
+        [this, path, error, signature] {
             if (error) {
-                showLoadError(QString::fromLocal8Bit(error->message.c_str()));
+                showLoadError(QString::fromLocal8Bit(error->c_str()), true);
                 return;
             }
             programName = QFileInfo(path).fileName();
+            programPath = QFileInfo(path).absoluteFilePath();
+            programSignature = signature;
+            watchProgram();
             recentFiles->add(path);
             rebuildRecentMenu();
             updateStatus();
@@ -562,9 +674,11 @@ void QTETaviko::load(const char* filename) {
         Qt::QueuedConnection);
 }
 
-void QTETaviko::showLoadError(const QString& text) {
+void QTETaviko::showLoadError(const QString& text, bool programGone) {
     lastLoadError = text;
-    programName.clear();
+    if (programGone) {
+        programName.clear();
+    }
     showWarning(QStringLiteral("Load Error"), text);
     updateStatus();
 }

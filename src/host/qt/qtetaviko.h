@@ -14,7 +14,9 @@
 
 class EventMutex;
 class FtFontSet;
+class LoadCheck;
 class LogWindow;
+class QFileSystemWatcher;
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -62,7 +64,11 @@ public:
     bool isPaused() const { return paused; }
     int getSpeed() const;
     // Asks for the program at path to be loaded (as File > Open does once a file is chosen).
-    void openPath(const QString& path);
+    // A file that cannot be loaded is told in a box and the running program goes on: false.
+    bool openPath(const QString& path);
+    // The file of the program loaded last (empty before the first).
+    const QString& getProgramPath() const { return programPath; }
+    bool isReloadOnChange() const;
     // Writes the display as shown to a PNG file; false when it cannot be written.
     bool saveScreenshot(const QString& path) const;
     // The status bar's texts: the state and the program; the speed.
@@ -99,6 +105,8 @@ public Q_SLOTS:
     void resumeEmulate();
     void setPaused(bool on);
     void reloadProgram();
+    void restartProgram();
+    void setReloadOnChange(bool on);
     void setSpeed(int percent);
     void setZoom(int factor);
     void setFullScreen(bool on);
@@ -124,7 +132,14 @@ private:
     void postKeys(std::initializer_list<unsigned short> codes);
     // The press and the release of the button called name.
     void pushButton(const char* name);
-    void showLoadError(const QString& text);
+    // programGone: the load was tried and the machine has no program now.
+    void showLoadError(const QString& text, bool programGone);
+    // The display all white, with no after-image of what was there: for a new program.
+    void clearDisplay();
+    void watchProgram();
+    // Identity, size and time of a file; empty when it is missing.
+    static QString fileSignature(const QString& path);
+    void programFileChanged();
     void buildMenus();
     void buildPalette();
     void rebuildRecentMenu();
@@ -156,11 +171,17 @@ private:
     QLabel* problemLabel = nullptr; // likewise
     LogWindow* logWindow = nullptr; // child window
     QTimer* statusTimer = nullptr;
-    int guiDepth = 0;     // GUI thread only
-    int eventFlag = 0;    // under the event mutex
-    bool paused = false;  // under the event mutex
-    bool closing = false; // GUI thread
-    QString programName;  // GUI thread
+    int guiDepth = 0;         // GUI thread only
+    int eventFlag = 0;        // under the event mutex
+    bool paused = false;      // under the event mutex
+    bool closing = false;     // GUI thread
+    QString programName;      // GUI thread
+    QString programPath;      // GUI thread
+    QString programSignature; // GUI thread: programPath's when it was loaded
+    std::unique_ptr<LoadCheck> loadCheck;
+    QFileSystemWatcher* watcher = nullptr;
+    QTimer* changeTimer = nullptr; // a rewrite settles before the reload
+    QAction* reloadOnChangeAction = nullptr;
     QString lastLoadError;
     // Published by the emulation thread at every poll, for the status bar.
     std::atomic<uint64_t> publishedSlices{0};
