@@ -5,6 +5,7 @@
 #include "host/common/hostfindfiles.h"
 #include "host/common/runner.h"
 #include "host/common/sdlsound.h"
+#include "host/qt/helptexts.h"
 #include "host/qt/loadcheck.h"
 #include "host/qt/logwindow.h"
 #include "host/qt/qtefiledialog.h"
@@ -239,6 +240,11 @@ void QTETaviko::buildMenus() {
     QAction* log = view->addAction(tr("&Log"), this, &QTETaviko::showLog);
     log->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     view->addSeparator();
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    QAction* keys = help->addAction(tr("&Keys"), this, &QTETaviko::showKeys);
+    keys->setShortcut(QKeySequence(Qt::Key_F1));
+    help->addAction(tr("&About Velmo"), this, &QTETaviko::showAbout);
+
     QAction* shot = view->addAction(tr("&Screenshot..."), this, &QTETaviko::takeScreenshot);
     shot->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 }
@@ -518,6 +524,96 @@ void QTETaviko::setFullScreen(bool on) {
     }
 }
 
+std::vector<std::pair<QString, QString>> QTETaviko::keyRows() const {
+    std::vector<std::pair<QString, QString>> rows;
+    rows.emplace_back(tr("Device buttons"), QString());
+    for (const HostKey& k : hostKeys) {
+        QString name;
+        for (const KeyBuffer::Button& b : KeyBuffer::buttons) {
+            if (b.bit == k.button) {
+                name = QString::fromLatin1(b.name);
+            }
+        }
+        rows.emplace_back(name, QKeySequence(k.key).toString(QKeySequence::NativeText));
+    }
+    rows.emplace_back(tr("Menus"), QString());
+    for (QAction* menu : menuBar()->actions()) {
+        if (menu->menu() == nullptr) {
+            continue;
+        }
+        const QString title = menu->text().remove(QLatin1Char('&'));
+        std::vector<QAction*> actions;
+        for (QAction* a : menu->menu()->actions()) {
+            if (a->menu() != nullptr) {
+                for (QAction* sub : a->menu()->actions()) {
+                    actions.push_back(sub);
+                }
+            } else {
+                actions.push_back(a);
+            }
+        }
+        for (QAction* a : actions) {
+            if (!a->shortcut().isEmpty()) {
+                rows.emplace_back(title + QStringLiteral(" > ") +
+                                      a->text().remove(QLatin1Char('&')),
+                                  a->shortcut().toString(QKeySequence::NativeText));
+            }
+        }
+    }
+    return rows;
+}
+
+void QTETaviko::showKeys() {
+    QMessageBox box(QMessageBox::NoIcon, tr("Keys"), HelpTexts::keys(keyRows()), QMessageBox::Ok,
+                    this);
+    box.setObjectName(QStringLiteral("Keys"));
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+QString QTETaviko::aboutText() const {
+    const Option& o = machine->getOption();
+    QString log;
+    switch (o.get_log_type()) {
+    case 1:
+        log = tr("standard error, and View > Log");
+        break;
+    case 2:
+        log = QString::fromLocal8Bit(o.get_log_file()) + tr(", and View > Log");
+        break;
+    default:
+        log = tr("View > Log (Common.Log.Type in option.cfg sends it to a file)");
+        break;
+    }
+    return HelpTexts::about(settings.fileName(), log);
+}
+
+void QTETaviko::showAbout() {
+    QMessageBox box(QMessageBox::NoIcon, tr("About Velmo"), aboutText(), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("About"));
+    box.setTextFormat(Qt::RichText);
+    box.setIconPixmap(windowIcon().pixmap(48, 48));
+    box.exec();
+}
+
+QString QTETaviko::titleText() const {
+    if (programName.isEmpty()) {
+        return QStringLiteral("Velmo");
+    }
+    const int state = publishedState.load(std::memory_order_relaxed);
+    QString what;
+    if (paused) {
+        what = tr("Paused");
+    } else if (state == tavikostate::idle) {
+        what = lastFault().isEmpty() ? tr("Ended") : tr("Ended after a fault");
+    } else if (!lastFault().isEmpty()) {
+        what = tr("Running, faulted");
+    } else {
+        what = tr("Running");
+    }
+    return QStringLiteral("%1 (%2) \u2013 Velmo").arg(programName, what);
+}
+
 void QTETaviko::showLog() {
     problemLabel->hide(); // seen
     logWindow->show();
@@ -750,6 +846,7 @@ void QTETaviko::updateStatus() {
     lastSlices = slices;
     lastStatusMs = now;
     speedLabel->setText(speedText());
+    setWindowTitle(titleText());
     const QString fault = faultText();
     faultLabel->setVisible(!fault.isEmpty());
     if (!fault.isEmpty()) {

@@ -73,6 +73,11 @@ public:
     bool saveScreenshot(const QString& path) const;
     // The status bar's texts: the state and the program; the speed.
     QString statusText() const;
+    // The window's title: the program's name and state.
+    QString titleText() const;
+    // Help > Keys as (what, key) rows, headings with an empty key; Help > About.
+    std::vector<std::pair<QString, QString>> keyRows() const;
+    QString aboutText() const;
     QString speedText() const;
     // The running program's last fault in a line (empty when it has none), and as the status
     // bar shows it.
@@ -112,6 +117,8 @@ public Q_SLOTS:
     void setFullScreen(bool on);
     void showVirtualScreen();
     void showLog();
+    void showKeys();
+    void showAbout();
     void takeScreenshot();
     void updateStatus();
 
