@@ -77,6 +77,9 @@ constexpr auto restPoll = std::chrono::milliseconds(20);
 
 const QString zoomKey = QStringLiteral("view/zoom");
 const QString reloadOnChangeKey = QStringLiteral("emulation/reloadOnChange");
+const QString speedKey = QStringLiteral("emulation/speed");
+constexpr int speedSampleMs = 250;
+constexpr qint64 speedWindowMs = 1000;
 // An assembler writes its output in steps: the reload waits until the file is quiet.
 constexpr int changeSettleMs = 300;
 
@@ -171,6 +174,14 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
     statusTimer = new QTimer(this);
     connect(statusTimer, &QTimer::timeout, this, &QTETaviko::updateStatus);
     statusTimer->start(1000);
+    speedTimer = new QTimer(this);
+    connect(speedTimer, &QTimer::timeout, this, &QTETaviko::sampleSpeed);
+    speedTimer->start(speedSampleMs);
+    // The speed of the last run.
+    const int speed = settings.value(speedKey, 100).toInt();
+    if (std::find(std::begin(speeds), std::end(speeds), speed) != std::end(speeds)) {
+        setSpeed(speed);
+    }
     updateStatus();
     setFocus();
 }
@@ -198,6 +209,9 @@ void QTETaviko::buildMenus() {
     pauseAction->setCheckable(true);
     pauseAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(pauseAction, &QAction::toggled, this, &QTETaviko::setPaused);
+    QAction* advance = emulation->addAction(tr("&Frame Advance"), this, &QTETaviko::advanceFrame);
+    advance->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
+    advance->setToolTip(tr("While paused: one 1/64 s of the device"));
     QAction* reload = emulation->addAction(tr("&Reload"), this, &QTETaviko::reloadProgram);
     reload->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     reload->setToolTip(tr("Read the program's file again and start it"));
@@ -334,6 +348,13 @@ void QTETaviko::postKeys(std::initializer_list<unsigned short> codes) {
 }
 
 void QTETaviko::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::NoModifier) {
+        if (!e->isAutoRepeat()) {
+            setFastForward(true);
+        }
+        e->accept();
+        return;
+    }
     if (const HostKey* k = findHostKey(e->key())) {
         postKeys({static_cast<unsigned short>(KeyBuffer::pressed | k->button)});
         e->accept();
@@ -343,6 +364,13 @@ void QTETaviko::keyPressEvent(QKeyEvent* e) {
 }
 
 void QTETaviko::keyReleaseEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Tab) {
+        if (!e->isAutoRepeat()) {
+            setFastForward(false);
+        }
+        e->accept();
+        return;
+    }
     if (const HostKey* k = findHostKey(e->key())) {
         postKeys({static_cast<unsigned short>(KeyBuffer::released | k->button)});
         e->accept();
@@ -388,6 +416,7 @@ void QTETaviko::pauseEmulate() {
 
 void QTETaviko::resumeEmulate() {
     unlockForGui();
+    resetSpeedSamples(); // the catch-up that follows is not the speed
 }
 
 void QTETaviko::setPaused(bool on) {
@@ -396,6 +425,7 @@ void QTETaviko::setPaused(bool on) {
         paused = on && !closing;
         eventFlag = 1;
     }
+    resetSpeedSamples();
     if (pauseAction->isChecked() != paused) {
         pauseAction->setChecked(paused);
     }
@@ -472,7 +502,40 @@ int QTETaviko::getSpeed() const {
     return qteFrame->getSpeed();
 }
 
+void QTETaviko::setFastForward(bool on) {
+    if (on == fastForward) {
+        return;
+    }
+    if (on) {
+        speedBeforeFastForward = qteFrame->getSpeed();
+        if (sound) {
+            sound->setMuted(true);
+        }
+        fastForward = true;
+        setSpeed(UnixFrame::asFastAsPossible);
+    } else {
+        fastForward = false;
+        setSpeed(speedBeforeFastForward);
+        if (sound) {
+            sound->setMuted(false);
+        }
+    }
+}
+
+void QTETaviko::advanceFrame() {
+    const GuiLock hold(*this);
+    if (!paused) {
+        return;
+    }
+    advanceUntil = machine->getSliceCount() + 1;
+    eventFlag = 1;
+}
+
 void QTETaviko::setSpeed(int percent) {
+    if (!fastForward) {
+        settings.setValue(speedKey, percent); // not the fast-forward's
+    }
+    resetSpeedSamples();
     {
         const GuiLock hold(*this);
         qteFrame->setSpeed(percent);
@@ -825,8 +888,8 @@ Runner::Poll QTETaviko::poll() {
         eventmutex.lock();
     }
     // Last, so that no slice starts once a pause has been asked for.
-    if (paused) {
-        while (paused) {
+    if (paused && machine->getSliceCount() >= advanceUntil) {
+        while (paused && machine->getSliceCount() >= advanceUntil) {
             eventmutex.unlock();
             std::this_thread::sleep_for(restPoll);
             eventmutex.lock();
@@ -836,15 +899,28 @@ Runner::Poll QTETaviko::poll() {
     return served ? Runner::Poll::Again : Runner::Poll::Go;
 }
 
-void QTETaviko::updateStatus() {
+void QTETaviko::resetSpeedSamples() {
+    speedSamples.clear();
+    measuredSpeed = -1;
+}
+
+void QTETaviko::sampleSpeed() {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const uint64_t slices = publishedSlices.load(std::memory_order_relaxed);
-    if (lastStatusMs != 0 && now > lastStatusMs && slices >= lastSlices) {
-        measuredSpeed =
-            static_cast<double>(slices - lastSlices) / 64.0 * 1000.0 / (now - lastStatusMs);
+    if (!speedSamples.empty() && slices < speedSamples.back().second) {
+        speedSamples.clear(); // a new program counts from 0
     }
-    lastSlices = slices;
-    lastStatusMs = now;
+    speedSamples.emplace_back(now, slices);
+    while (speedSamples.size() > 1 && now - speedSamples[1].first >= speedWindowMs) {
+        speedSamples.erase(speedSamples.begin());
+    }
+    const auto& [then, before] = speedSamples.front();
+    if (now - then >= speedWindowMs * 9 / 10) {
+        measuredSpeed = static_cast<double>(slices - before) / 64.0 * 1000.0 / (now - then);
+    }
+}
+
+void QTETaviko::updateStatus() {
     speedLabel->setText(speedText());
     setWindowTitle(titleText());
     const QString fault = faultText();
@@ -880,6 +956,12 @@ QString QTETaviko::speedText() const {
     const QString setting = speedName(qteFrame->getSpeed());
     if (state == tavikostate::idle || paused) {
         return setting;
+    }
+    if (fastForward) {
+        return tr("Fast forward");
+    }
+    if (measuredSpeed < 0) {
+        return setting; // less than a second measured since the pace changed
     }
     // What the emulation reaches, and what it was asked for.
     return tr("%1 % of %2").arg(measuredSpeed * 100.0, 0, 'f', 0).arg(setting);

@@ -63,6 +63,9 @@ public:
     RecentFiles& getRecentFiles() const { return *recentFiles; }
     bool isPaused() const { return paused; }
     int getSpeed() const;
+    // Fast-forward while Tab is held: as fast as possible, sound muted.
+    bool isFastForward() const { return fastForward; }
+    void setFastForward(bool on);
     // Asks for the program at path to be loaded (as File > Open does once a file is chosen).
     // A file that cannot be loaded is told in a box and the running program goes on: false.
     bool openPath(const QString& path);
@@ -111,6 +114,8 @@ public Q_SLOTS:
     void setPaused(bool on);
     void reloadProgram();
     void restartProgram();
+    // While paused: one slice, then paused again.
+    void advanceFrame();
     void setReloadOnChange(bool on);
     void setSpeed(int percent);
     void setZoom(int factor);
@@ -125,6 +130,8 @@ public Q_SLOTS:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    // Tab is the fast-forward key, not a move between widgets.
+    bool focusNextPrevChild(bool) override { return false; }
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
@@ -196,7 +203,14 @@ private:
     mutable std::mutex faultLock;
     QString publishedFault;           // under faultLock
     uint64_t publishedFaultCount = 0; // emulation thread
-    uint64_t lastSlices = 0;
-    qint64 lastStatusMs = 0;
-    double measuredSpeed = 0;
+    // The slice count a few times a second over the last second, for the speed shown; emptied
+    // when the pace changes, so that a catch-up is never shown as speed.
+    void sampleSpeed();
+    void resetSpeedSamples();
+    std::vector<std::pair<qint64, uint64_t>> speedSamples; // GUI thread
+    QTimer* speedTimer = nullptr;
+    double measuredSpeed = -1; // none yet
+    bool fastForward = false;  // GUI thread
+    int speedBeforeFastForward = 100;
+    uint64_t advanceUntil = 0; // under the event mutex: run slices up to this count while paused
 };
