@@ -7,6 +7,7 @@
 #include "memory/memory.h"
 
 #include <QAction>
+#include <QClipboard>
 
 namespace {
 
@@ -184,6 +185,48 @@ TEST_F(Picture, TheVirtualScreenShowsTheWholeScreenWithTheWindowFramed) {
     });
     EXPECT_TRUE(waitUntil([&] { return view->current().origin == QPoint(40, 30); }));
     view->close();
+}
+
+// A screenshot in its three forms, saved and copied: as shown (at the zoom), one pixel per dot,
+// the whole virtual screen.
+TEST_F(Picture, ScreenshotsInThreeFormsAndOnTheClipboard) {
+    make({{"Common.LCD.Antialias", "false"}, {"Common.LCD.AfterImage", "false"}});
+    start();
+    drawAndEnd();
+    zoom(3);
+    const QImage drawn = window->getLcd()->shownImage();
+    const int e = held([&] { return window->getMachine().getCMLcd()->getExpansion(); });
+    const struct {
+        QTETaviko::Capture form;
+        QSize size;
+        int perDot;   // pixels of the picture per dot
+        int perDrawn; // pixels of the machine's picture per dot
+    } cases[] = {
+        {QTETaviko::Capture::AsShown, {306, 192}, 3, e},
+        {QTETaviko::Capture::Dots, {102, 64}, 1, e},
+        {QTETaviko::Capture::VirtualScreen, {320, 240}, 1, e},
+    };
+    for (const auto& c : cases) {
+        const std::string path = root.path("shot.png");
+        ASSERT_TRUE(window->saveScreenshot(QString::fromStdString(path), c.form));
+        const QImage saved(QString::fromStdString(path));
+        ASSERT_EQ(saved.size(), c.size);
+        EXPECT_EQ(saved.format(), QImage::Format_Grayscale8);
+        // The visible window's dots are the machine's, in every form.
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 102; ++x) {
+                ASSERT_EQ(qGray(saved.pixel(x * c.perDot, y * c.perDot)),
+                          qGray(drawn.pixel(x * c.perDrawn, y * c.perDrawn)))
+                    << x << "," << y;
+            }
+        }
+    }
+    EXPECT_FALSE(window->saveScreenshot(QStringLiteral("/nonexistent/dir/shot.png")));
+    QAction* copy = shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    ASSERT_NE(copy, nullptr);
+    copy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_Grayscale8),
+              window->capture(QTETaviko::Capture::AsShown));
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDragEnterEvent>
@@ -259,8 +260,14 @@ void QTETaviko::buildMenus() {
     keys->setShortcut(QKeySequence(Qt::Key_F1));
     help->addAction(tr("&About Velmo"), this, &QTETaviko::showAbout);
 
-    QAction* shot = view->addAction(tr("&Screenshot..."), this, &QTETaviko::takeScreenshot);
+    QAction* shot = view->addAction(tr("&Screenshot..."), this, [this] { takeScreenshot(); });
     shot->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    view->addAction(tr("Screenshot of the &Dots..."), this,
+                    [this] { takeScreenshot(Capture::Dots); });
+    view->addAction(tr("Screenshot of the Virtual Screen..."), this,
+                    [this] { takeScreenshot(Capture::VirtualScreen); });
+    QAction* copy = view->addAction(tr("&Copy Screen"), this, &QTETaviko::copyScreenshot);
+    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
 }
 
 void QTETaviko::buildPalette() {
@@ -714,11 +721,42 @@ void QTETaviko::showVirtualScreen() {
     virtualScreen->raise();
 }
 
-bool QTETaviko::saveScreenshot(const QString& path) const {
-    return qteLcd->shownImage().convertToFormat(QImage::Format_Grayscale8).save(path, "PNG");
+QImage QTETaviko::capture(Capture form) {
+    QImage image;
+    switch (form) {
+    case Capture::AsShown:
+        image = qteLcd->displayedImage();
+        break;
+    case Capture::Dots: {
+        const QImage shown = qteLcd->shownImage();
+        const int e = std::max(1, shown.width() / QTELcd::dotsWide);
+        image = QImage(QTELcd::dotsWide, QTELcd::dotsHigh, QImage::Format_RGB32);
+        for (int y = 0; y < QTELcd::dotsHigh; ++y) {
+            for (int x = 0; x < QTELcd::dotsWide; ++x) {
+                image.setPixel(x, y, shown.pixel(x * e, y * e)); // the dot's top-left pixel
+            }
+        }
+        break;
+    }
+    case Capture::VirtualScreen: {
+        const GuiLock hold(*this);
+        image = VirtualScreen::capture(*machine->getCMLcd()).image;
+        break;
+    }
+    }
+    // A grey picture, as the display is.
+    return image.convertToFormat(QImage::Format_Grayscale8);
 }
 
-void QTETaviko::takeScreenshot() {
+bool QTETaviko::saveScreenshot(const QString& path, Capture form) {
+    return capture(form).save(path, "PNG");
+}
+
+void QTETaviko::copyScreenshot() {
+    QApplication::clipboard()->setImage(capture(Capture::AsShown));
+}
+
+void QTETaviko::takeScreenshot(Capture form) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QString path = QFileDialog::getSaveFileName(this, tr("Save screenshot"),
                                                       folder + QStringLiteral("/velmo.png"),
@@ -726,7 +764,7 @@ void QTETaviko::takeScreenshot() {
     if (path.isEmpty()) {
         return;
     }
-    if (!saveScreenshot(path)) {
+    if (!saveScreenshot(path, form)) {
         QMessageBox::warning(this, tr("Screenshot"), tr("Cannot write %1.").arg(path));
     }
 }

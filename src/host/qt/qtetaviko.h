@@ -73,7 +73,11 @@ public:
     const QString& getProgramPath() const { return programPath; }
     bool isReloadOnChange() const;
     // Writes the display as shown to a PNG file; false when it cannot be written.
-    bool saveScreenshot(const QString& path) const;
+    // The three forms of a screenshot: the picture as the window shows it (at its zoom), the
+    // 102 x 64 window at one pixel per dot, the 320 x 240 virtual screen.
+    enum class Capture { AsShown, Dots, VirtualScreen };
+    QImage capture(Capture form);
+    bool saveScreenshot(const QString& path, Capture form = Capture::AsShown);
     // The status bar's texts: the state and the program; the speed.
     QString statusText() const;
     // The window's title: the program's name and state.
@@ -124,7 +128,8 @@ public Q_SLOTS:
     void showLog();
     void showKeys();
     void showAbout();
-    void takeScreenshot();
+    void takeScreenshot(Capture form = Capture::AsShown);
+    void copyScreenshot();
     void updateStatus();
 
 protected:
