@@ -10,6 +10,7 @@
 #include "host/common/unixuserfile.h"
 #include "host/qt/configproblems.h"
 #include "host/qt/desktopoptions.h"
+#include "host/qt/preferences.h"
 #include "host/qt/qteframe.h"
 #include "host/qt/qtetaviko.h"
 #include "log/log.h"
@@ -32,6 +33,16 @@ int run(QApplication& app, const DesktopOptions& options) {
     if (!options.configure(user)) {
         return exitUsage;
     }
+    // The desktop's preferences over option.cfg; the command line over both.
+    QSettings desktopSettings;
+    std::vector<std::string> keep;
+    for (const auto& [key, value] : options.settings) {
+        keep.push_back(key);
+    }
+    if (!options.root.empty()) {
+        keep.emplace_back("Common.Directory.RootDirectory");
+    }
+    Preferences::apply(desktopSettings, user.getOption(), keep);
     const std::vector<std::string> problems =
         ConfigProblems::find(user.getOptionPath(), user.getOption());
     // A root that cannot be used is told; the program runs without drive b:.
@@ -51,7 +62,6 @@ int run(QApplication& app, const DesktopOptions& options) {
     EventMutex eventmutex;
     QTEFrame frame(settings, eventmutex);
     UnixDirectory localDirectory(settings.get_root_directory());
-    QSettings desktopSettings;
     int status = 0;
     {
         QTETaviko window(&frame, &localDirectory, settings, &user.getMarloIni(), *fonts, eventmutex,
@@ -60,6 +70,7 @@ int run(QApplication& app, const DesktopOptions& options) {
             window.load(options.file.c_str()); // before the emulation thread exists
         }
         window.show();
+        window.setOptionFile(user.getOptionPath());
         window.reportProblems(problems);
         std::thread emulation(QTETaviko::thread_func, &window);
         status = app.exec();

@@ -8,6 +8,7 @@
 #include "host/qt/helptexts.h"
 #include "host/qt/loadcheck.h"
 #include "host/qt/logwindow.h"
+#include "host/qt/preferences.h"
 #include "host/qt/qtefiledialog.h"
 #include "host/qt/qteframe.h"
 #include "host/qt/qtelcd.h"
@@ -143,6 +144,7 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
         // Opened with the first block; with no audio device a warning, then silence.
         sound = std::make_unique<SDLSound>();
         machine->setSDSound(sound.get());
+        applyVolume();
     }
     buildMenus();
     buildPalette();
@@ -204,6 +206,11 @@ void QTETaviko::buildMenus() {
     // The emulation stops while the menu is open and catches up afterwards.
     connect(fileMenu, &QMenu::aboutToShow, this, &QTETaviko::pauseEmulate);
     connect(fileMenu, &QMenu::aboutToHide, this, &QTETaviko::resumeEmulate);
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    QAction* prefs = edit->addAction(tr("&Preferences..."), this, &QTETaviko::showPreferences);
+    prefs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    prefs->setMenuRole(QAction::PreferencesRole);
 
     QMenu* emulation = menuBar()->addMenu(tr("&Emulation"));
     pauseAction = emulation->addAction(tr("&Pause"));
@@ -682,6 +689,25 @@ QString QTETaviko::titleText() const {
         what = tr("Running");
     }
     return QStringLiteral("%1 (%2) \u2013 Velmo").arg(programName, what);
+}
+
+void QTETaviko::applyVolume() {
+    if (sound) {
+        sound->setVolume(settings.value(QLatin1String(Preferences::volumeKey), 100).toInt());
+    }
+}
+
+void QTETaviko::showPreferences() {
+    Preferences dialog(machine->getOption(), settings, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    Option fromFile;
+    if (!optionFile.empty()) {
+        fromFile.load(optionFile.c_str());
+    }
+    dialog.save(fromFile);
+    applyVolume();
 }
 
 void QTETaviko::showLog() {

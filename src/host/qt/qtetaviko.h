@@ -72,6 +72,8 @@ public:
     // The file of the program loaded last (empty before the first).
     const QString& getProgramPath() const { return programPath; }
     bool isReloadOnChange() const;
+    // option.cfg, whose values Edit > Preferences does not store again.
+    void setOptionFile(const std::string& path) { optionFile = path; }
     // Writes the display as shown to a PNG file; false when it cannot be written.
     // The three forms of a screenshot: the picture as the window shows it (at its zoom), the
     // 102 x 64 window at one pixel per dot, the 320 x 240 virtual screen.
@@ -127,6 +129,9 @@ public Q_SLOTS:
     void showVirtualScreen();
     void showLog();
     void showKeys();
+    void showPreferences();
+    // The sound's volume from the settings.
+    void applyVolume();
     void showAbout();
     void takeScreenshot(Capture form = Capture::AsShown);
     void copyScreenshot();
@@ -190,12 +195,13 @@ private:
     QLabel* problemLabel = nullptr; // likewise
     LogWindow* logWindow = nullptr; // child window
     QTimer* statusTimer = nullptr;
-    int guiDepth = 0;         // GUI thread only
-    int eventFlag = 0;        // under the event mutex
-    bool paused = false;      // under the event mutex
-    bool closing = false;     // GUI thread
-    QString programName;      // GUI thread
-    QString programPath;      // GUI thread
+    int guiDepth = 0;     // GUI thread only
+    int eventFlag = 0;    // under the event mutex
+    bool paused = false;  // under the event mutex
+    bool closing = false; // GUI thread
+    QString programName;  // GUI thread
+    QString programPath;  // GUI thread
+    std::string optionFile;
     QString programSignature; // GUI thread: programPath's when it was loaded
     std::unique_ptr<LoadCheck> loadCheck;
     QFileSystemWatcher* watcher = nullptr;
