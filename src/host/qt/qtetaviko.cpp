@@ -6,6 +6,7 @@
 #include "host/common/runner.h"
 #include "host/common/sdlsound.h"
 #include "host/qt/helptexts.h"
+#include "host/qt/keymapdialog.h"
 #include "host/qt/loadcheck.h"
 #include "host/qt/logwindow.h"
 #include "host/qt/preferences.h"
@@ -51,29 +52,6 @@
 
 namespace {
 
-struct HostKey {
-    int key;
-    unsigned short button;
-};
-
-// Host keys and the device buttons they stand for: Z Filer, X Menu, S El, W Enter, the
-// cursor keys the joystick.
-constexpr HostKey hostKeys[] = {
-    {Qt::Key_Z, KeyBuffer::buttonBit("filer")},     {Qt::Key_X, KeyBuffer::buttonBit("menu")},
-    {Qt::Key_S, KeyBuffer::buttonBit("el")},        {Qt::Key_W, KeyBuffer::buttonBit("enter")},
-    {Qt::Key_Left, KeyBuffer::buttonBit("left")},   {Qt::Key_Up, KeyBuffer::buttonBit("up")},
-    {Qt::Key_Right, KeyBuffer::buttonBit("right")}, {Qt::Key_Down, KeyBuffer::buttonBit("down")},
-};
-
-const HostKey* findHostKey(int key) {
-    for (const HostKey& k : hostKeys) {
-        if (k.key == key) {
-            return &k;
-        }
-    }
-    return nullptr;
-}
-
 // The idle machine and the paused one look in this often.
 constexpr auto restPoll = std::chrono::milliseconds(20);
 
@@ -115,6 +93,7 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
       qteFrame(frame), eventmutex(eventmutex), settings(settings),
       recentFiles(std::make_unique<RecentFiles>(settings)) {
     loadResources();
+    keyMap.load(settings);
     logWindow = new LogWindow(this); // from the start, so that it has every line
     machine->setupLog();
     if (localDirectory != nullptr) {
@@ -211,6 +190,7 @@ void QTETaviko::buildMenus() {
     QAction* prefs = edit->addAction(tr("&Preferences..."), this, &QTETaviko::showPreferences);
     prefs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     prefs->setMenuRole(QAction::PreferencesRole);
+    edit->addAction(tr("Device &Keys..."), this, &QTETaviko::showKeyMap);
 
     QMenu* emulation = menuBar()->addMenu(tr("&Emulation"));
     pauseAction = emulation->addAction(tr("&Pause"));
@@ -369,8 +349,9 @@ void QTETaviko::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
-    if (const HostKey* k = findHostKey(e->key())) {
-        postKeys({static_cast<unsigned short>(KeyBuffer::pressed | k->button)});
+    if (const unsigned short bit = keyMap.buttonFor(e->key(), e->nativeScanCode());
+        bit != 0 && (e->modifiers() & ~Qt::KeypadModifier) == 0) {
+        postKeys({static_cast<unsigned short>(KeyBuffer::pressed | bit)});
         e->accept();
         return;
     }
@@ -385,8 +366,8 @@ void QTETaviko::keyReleaseEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
-    if (const HostKey* k = findHostKey(e->key())) {
-        postKeys({static_cast<unsigned short>(KeyBuffer::released | k->button)});
+    if (const unsigned short bit = keyMap.buttonFor(e->key(), e->nativeScanCode()); bit != 0) {
+        postKeys({static_cast<unsigned short>(KeyBuffer::released | bit)});
         e->accept();
         return;
     }
@@ -604,14 +585,8 @@ void QTETaviko::setFullScreen(bool on) {
 std::vector<std::pair<QString, QString>> QTETaviko::keyRows() const {
     std::vector<std::pair<QString, QString>> rows;
     rows.emplace_back(tr("Device buttons"), QString());
-    for (const HostKey& k : hostKeys) {
-        QString name;
-        for (const KeyBuffer::Button& b : KeyBuffer::buttons) {
-            if (b.bit == k.button) {
-                name = QString::fromLatin1(b.name);
-            }
-        }
-        rows.emplace_back(name, QKeySequence(k.key).toString(QKeySequence::NativeText));
+    for (const KeyMap::Binding& b : keyMap.bindings()) {
+        rows.emplace_back(QString::fromLatin1(b.button), KeyMap::keyName(b.key));
     }
     rows.emplace_back(tr("Menus"), QString());
     for (QAction* menu : menuBar()->actions()) {
@@ -694,6 +669,18 @@ QString QTETaviko::titleText() const {
 void QTETaviko::applyVolume() {
     if (sound) {
         sound->setVolume(settings.value(QLatin1String(Preferences::volumeKey), 100).toInt());
+    }
+}
+
+void QTETaviko::setKeyMap(const KeyMap& map) {
+    keyMap = map;
+    keyMap.save(settings);
+}
+
+void QTETaviko::showKeyMap() {
+    KeyMapDialog dialog(keyMap, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        setKeyMap(dialog.keyMap());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/common/runner.h"
+#include "host/qt/keymap.h"
 #include "main/taviko.h"
 
 #include <QMainWindow>
@@ -130,6 +131,9 @@ public Q_SLOTS:
     void showLog();
     void showKeys();
     void showPreferences();
+    void showKeyMap();
+    const KeyMap& getKeyMap() const { return keyMap; }
+    void setKeyMap(const KeyMap& map);
     // The sound's volume from the settings.
     void applyVolume();
     void showAbout();
@@ -202,6 +206,7 @@ private:
     QString programName;  // GUI thread
     QString programPath;  // GUI thread
     std::string optionFile;
+    KeyMap keyMap;            // GUI thread
     QString programSignature; // GUI thread: programPath's when it was loaded
     std::unique_ptr<LoadCheck> loadCheck;
     QFileSystemWatcher* watcher = nullptr;
