@@ -190,7 +190,8 @@ void QTETaviko::buildMenus() {
     QAction* prefs = edit->addAction(tr("&Preferences..."), this, &QTETaviko::showPreferences);
     prefs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     prefs->setMenuRole(QAction::PreferencesRole);
-    edit->addAction(tr("Device &Keys..."), this, &QTETaviko::showKeyMap);
+    QAction* deviceKeys = edit->addAction(tr("Device &Keys..."), this, &QTETaviko::showKeyMap);
+    deviceKeys->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
 
     QMenu* emulation = menuBar()->addMenu(tr("&Emulation"));
     pauseAction = emulation->addAction(tr("&Pause"));
