@@ -58,7 +58,8 @@ bool Log::forwards() const {
 }
 
 bool Log::accepts(LogLevel messageLevel) const {
-    return messageLevel == LogLevel::Error || (out && messageLevel >= level);
+    return messageLevel == LogLevel::Error || (out && messageLevel >= level) ||
+           (listener && messageLevel >= listenerLevel);
 }
 
 void Log::output(LogLevel messageLevel, const char* format, ...) {
@@ -84,6 +85,12 @@ void Log::output2(LogLevel messageLevel, const char* text) {
 }
 
 void Log::write(LogLevel messageLevel, const char* text) {
+    if (listener && messageLevel >= listenerLevel) {
+        listener(messageLevel, text);
+    }
+    if (messageLevel != LogLevel::Error && !(out && messageLevel >= level)) {
+        return; // for the listener only
+    }
     // An error that the configured output cannot take still reaches standard error.
     if (out && (out->isOpen() || messageLevel != LogLevel::Error)) {
         out->output(text);
@@ -102,6 +109,12 @@ void Log::setLogOutput(std::shared_ptr<LogOutput> newOut) {
 void Log::freeLogOutput() {
     const std::lock_guard<std::mutex> hold(lock);
     out.reset();
+}
+
+void Log::setListener(Listener newListener, LogLevel threshold) {
+    const std::lock_guard<std::mutex> hold(lock);
+    listener = std::move(newListener);
+    listenerLevel = threshold;
 }
 
 void Log::setLogLevel(LogLevel newLevel) {

@@ -2,6 +2,7 @@
 
 #include "log/logoutput.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -44,6 +45,12 @@ public:
     void setLogLevel(LogLevel level);
     LogLevel getLogLevel() const;
 
+    // Sees every message at or above its own threshold, whatever the output does with it (a
+    // front end's log window). It is called with the log's lock held, on the logging thread,
+    // and must not log. An empty function removes it.
+    using Listener = std::function<void(LogLevel, const char* text)>;
+    void setListener(Listener listener, LogLevel threshold);
+
     // Longest message text written; longer ones are cut.
     static constexpr int maxMessage = 1024;
 
@@ -59,4 +66,6 @@ private:
     bool configured = false;
     std::shared_ptr<LogOutput> out;
     LogLevel level = LogLevel::Info;
+    Listener listener;
+    LogLevel listenerLevel = LogLevel::Info;
 };

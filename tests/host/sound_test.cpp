@@ -153,6 +153,32 @@ TEST(SDLSound, QueuesUnderTheDummyDriverAndDropsPastTheLatencyBound) {
     EXPECT_EQ(log.text(), "");
 }
 
+// Muted or at volume 0 nothing reaches the device; a volume in between still plays; the
+// volume stays within 0..100.
+TEST(SDLSound, MuteAndVolumeZeroQueueNothing) {
+    AudioDriver driver("dummy");
+    SDLSound sound;
+    EXPECT_EQ(sound.output(ramp(0).data(), SDSound::blockBytes), 0); // opens the device
+    const uint32_t one = sound.queuedBytes();
+    ASSERT_GT(one, 0u);
+    const struct {
+        bool muted;
+        int volume;
+        bool queues;
+    } cases[] = {{true, 100, false}, {false, 0, false}, {false, 40, true}, {true, 40, false}};
+    for (const auto& c : cases) {
+        sound.setMuted(c.muted);
+        sound.setVolume(c.volume);
+        const uint32_t before = sound.queuedBytes();
+        EXPECT_EQ(sound.output(ramp(1).data(), SDSound::blockBytes), 0);
+        EXPECT_EQ(sound.queuedBytes() > before, c.queues) << c.muted << " " << c.volume;
+    }
+    sound.setVolume(250);
+    EXPECT_EQ(sound.getVolume(), 100);
+    sound.setVolume(-5);
+    EXPECT_EQ(sound.getVolume(), 0);
+}
+
 TEST(SDLSound, NoDriverMeansSilenceAndOneWarning) {
     for (const char* name : {"none", "no-such-driver"}) {
         SCOPED_TRACE(name);

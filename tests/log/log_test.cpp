@@ -178,6 +178,39 @@ TEST_F(LogTest, AfterFreeOnlyErrorsGetOut) {
     EXPECT_EQ(emitEveryLevel(), "L2\n");
 }
 
+// A listener sees the messages at its own threshold whatever the output does, and leaves the
+// output's routing as it was.
+TEST_F(LogTest, AListenerSeesItsLevelsWhateverTheOutput) {
+    const struct {
+        const char* name;
+        int type;
+        Log::LogLevel outputLevel;
+        Log::LogLevel listenerLevel;
+        const char* heard;
+        const char* toStderr;
+    } cases[] = {
+        {"no output", 0, Log::LogLevel::Info, Log::LogLevel::Info, "0 1 2 ", "L2\n"},
+        {"no output, trace", 0, Log::LogLevel::Info, Log::LogLevel::Trace, "-1 0 1 2 ", "L2\n"},
+        {"stderr above", 1, Log::LogLevel::Warning, Log::LogLevel::Error, "2 ", "L1\nL2\n"},
+        {"stderr below", 1, Log::LogLevel::Error, Log::LogLevel::Info, "0 1 2 ", "L2\n"},
+    };
+    for (const auto& c : cases) {
+        std::string heard;
+        Log::setup(c.type, c.outputLevel, nullptr);
+        Log::getInstance()->setListener(
+            [&heard](Log::LogLevel level, const char* text) {
+                heard += std::to_string(static_cast<int>(level)) + " ";
+                EXPECT_EQ(text, "L" + std::to_string(static_cast<int>(level)) + "\n");
+            },
+            c.listenerLevel);
+        EXPECT_EQ(emitEveryLevel(), c.toStderr) << c.name;
+        EXPECT_EQ(heard, c.heard) << c.name;
+        Log::getInstance()->setListener({}, Log::LogLevel::Info);
+        reset();
+    }
+    EXPECT_EQ(emitEveryLevel(), "L2\n"); // removed: nothing calls it any more
+}
+
 TEST(LogOutputTest, OutputsWriteTheirText) {
     char pattern[] = "/tmp/velmo-log-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);

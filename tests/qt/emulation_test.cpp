@@ -1,21 +1,26 @@
 #include "desktopfixture.h"
 
 #include "base/tavikostate.h"
+#include "host/qt/logwindow.h"
 #include "host/qt/qtefiledialog.h"
 #include "host/qt/qtelcd.h"
 #include "host/qt/recentfiles.h"
 #include "lcd/cmlcd.h"
+#include "lcd/cmlcdpix.h"
 #include "log/log.h"
 #include "log/logoutput.h"
 
 #include <QAction>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+
+#include <filesystem>
 
 namespace {
 
@@ -31,6 +36,11 @@ private:
 
 class Emulation : public DesktopFixture {
 public:
+    // A program that stores value at 0x9000 and spins.
+    static std::string stores(int value) {
+        return ".org 0x8000\nstart: mov " + std::to_string(value) +
+               ",d0\n       mov d0,(0x9000)\nspin:  bra spin\n";
+    }
     // The menu-bar action whose menu has the title (without '&').
     QMenu* menu(const QString& title) {
         for (QAction* a : window->menuBar()->actions()) {
@@ -167,17 +177,61 @@ TEST_F(Emulation, ADialogClosedWithoutAFileRequestsNothing) {
     EXPECT_EQ(state(), tavikostate::idle);
 }
 
-TEST_F(Emulation, ReloadStartsTheProgramAgainOverItsMemory) {
+TEST_F(Emulation, RestartStartsTheProgramAgainOverItsMemory) {
     make();
     start();
     runProgram(program("count.exf", counter));
     ASSERT_TRUE(waitUntil([&] { return byteAt(0x9000) == 1; }));
     window->setSpeed(0); // the running program's grace period passes at once
+    QAction* restart = shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    ASSERT_NE(restart, nullptr);
+    restart->trigger();
+    EXPECT_TRUE(waitUntil([&] { return byteAt(0x9000) == 2; }));
+    EXPECT_EQ(state(), tavikostate::running);
+}
+
+// Reload reads the file again: a program assembled anew runs in its new form.
+TEST_F(Emulation, ReloadReadsTheFileAgain) {
+    make({{"Common.LCD.AfterImage", "false"}});
+    start();
+    const std::string path = program("version.exf", stores(0x11));
+    runProgram(path);
+    // The window learns the program's file with its next events.
+    ASSERT_TRUE(
+        waitUntil([&] { return byteAt(0x9000) == 0x11 && !window->getProgramPath().isEmpty(); }));
+    window->setReloadOnChange(false); // the menu entry alone
+    program("version.exf", stores(0x22));
+    window->setSpeed(0);
     QAction* reload = shortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     ASSERT_NE(reload, nullptr);
     reload->trigger();
-    EXPECT_TRUE(waitUntil([&] { return byteAt(0x9000) == 2; }));
-    EXPECT_EQ(state(), tavikostate::running);
+    EXPECT_TRUE(waitUntil([&] { return byteAt(0x9000) == 0x22; }));
+    EXPECT_EQ(window->getProgramPath(), QString::fromStdString(path));
+}
+
+// With "Reload when the file changes" (on by default) a rewritten program is reloaded; with it
+// off, nothing happens; the choice is kept.
+TEST_F(Emulation, ARewrittenProgramIsReloadedWhenTheSettingIsOn) {
+    make();
+    EXPECT_TRUE(window->isReloadOnChange());
+    start();
+    window->setSpeed(0);
+    const std::string path = program("watched.exf", stores(0x11));
+    runProgram(path);
+    ASSERT_TRUE(
+        waitUntil([&] { return byteAt(0x9000) == 0x11 && !window->getProgramPath().isEmpty(); }));
+    program("watched.exf", stores(0x22));
+    EXPECT_TRUE(waitUntil([&] { return byteAt(0x9000) == 0x22; }));
+    // Written again by renaming a new file over it (as many tools do): still watched.
+    const std::string fresh = program("fresh.exf", stores(0x33));
+    std::filesystem::rename(fresh, path);
+    EXPECT_TRUE(waitUntil([&] { return byteAt(0x9000) == 0x33; }));
+
+    window->setReloadOnChange(false);
+    program("watched.exf", stores(0x44));
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(byteAt(0x9000), 0x33u);
+    EXPECT_EQ(settings->value(QStringLiteral("emulation/reloadOnChange")).toBool(), false);
 }
 
 TEST_F(Emulation, SpeedEntriesSetThePaceOfTheClock) {
@@ -202,18 +256,20 @@ TEST_F(Emulation, SpeedEntriesSetThePaceOfTheClock) {
     EXPECT_TRUE(window->speedText().contains(QStringLiteral("As fast as possible")));
 }
 
-TEST_F(Emulation, ZoomChangesTheExpansionAndTheWindowLive) {
+TEST_F(Emulation, ZoomChangesTheWindowAndLeavesTheMachinesExpansion) {
     make();
+    const int expansion = held([&] { return window->getMachine().getCMLcd()->getExpansion(); });
     const QSize before = window->size();
     for (int e = 1; e <= 8; ++e) {
         QAction* a = shortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + e)));
         ASSERT_NE(a, nullptr) << e;
         a->trigger();
-        EXPECT_EQ(held([&] { return window->getMachine().getCMLcd()->getExpansion(); }), e);
         QApplication::processEvents();
-        EXPECT_EQ(window->getLcd()->imageSize(), QSize(102 * e, 64 * e));
+        EXPECT_EQ(held([&] { return window->getMachine().getCMLcd()->getExpansion(); }), expansion);
+        EXPECT_EQ(window->getLcd()->imageSize(), QSize(102 * expansion, 64 * expansion));
         EXPECT_GE(window->getLcd()->width(), 102 * e);
         EXPECT_GE(window->getLcd()->height(), 64 * e);
+        EXPECT_EQ(window->getLcd()->displayFactor(), e);
         EXPECT_TRUE(a->isChecked());
     }
     EXPECT_GT(window->size().height(), before.height());
@@ -246,11 +302,27 @@ TEST_F(Emulation, AFaultShowsInTheStatusBarAndTheProgramGoesOn) {
     runProgram(program("faults.exf", ".org 0x8000\nstart: .byte 0xff\n bra start\n"));
     // The program's name comes with the GUI's next events, the fault with the next poll.
     EXPECT_TRUE(waitUntil([&] {
-        const QString text = window->statusText();
-        return text.startsWith(QStringLiteral("Running: faults.exf")) &&
-               text.contains(QStringLiteral("(fault: undefined instruction at pc 0x008001)"));
+        return window->statusText() == QStringLiteral("Running: faults.exf") &&
+               window->faultText() == QStringLiteral("Fault: undefined instruction at pc 0x008001");
     })) << window->statusText().toStdString();
     EXPECT_EQ(state(), tavikostate::running);
+    // In the status bar as a link that opens the log, where the fault is an error line.
+    auto* label = window->findChild<QLabel*>(QStringLiteral("fault"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return label->isVisible(); }));
+    EXPECT_TRUE(label->text().contains(QStringLiteral("Fault: undefined instruction")));
+    EXPECT_FALSE(window->getLogWindow()->isVisible());
+    Q_EMIT label->linkActivated(QStringLiteral("log"));
+    EXPECT_TRUE(window->getLogWindow()->isVisible());
+    EXPECT_TRUE(waitUntil([&] {
+        for (const LogWindow::Entry& e : window->getLogWindow()->entries()) {
+            if (e.level == Log::LogLevel::Error &&
+                e.text.contains(QStringLiteral("undefined instruction"))) {
+                return true;
+            }
+        }
+        return false;
+    }));
 }
 
 // drawing draws and ends: the window shows its picture as velmo-headless's screenshot does,
@@ -294,36 +366,88 @@ TEST_F(Emulation, AFileDroppedOnTheWindowIsLoaded) {
     EXPECT_FALSE(other.isAccepted());
 }
 
-TEST_F(Emulation, ALoadErrorIsAMessageBoxWithTheLoadersText) {
+// Each cause in its own words, told before the running program is touched: it goes on.
+TEST_F(Emulation, ALoadErrorNamesTheCauseAndTheRunningProgramGoesOn) {
+    ini.parseLine("*.txt b:\\view.exf");
     make();
     start();
+    runProgram(program("count.exf", counter));
+    ASSERT_TRUE(waitUntil([&] { return byteAt(0x9000) == 1; }));
+    TempDir elsewhere;
+    std::filesystem::create_directory(root.path("folder"));
     const struct {
         std::string file;
         std::string says;
     } cases[] = {
-        {"/nonexistent/prog.exf",
-         "A exf file associated with (/nonexistent/prog.exf) is not found"},
-        {root.write("short.exf", "abc"), "exf file is invalid (" + root.path("short.exf") + ")"},
-        {root.write("data.xyz", "x"),
-         "A exf file associated with (" + root.path("data.xyz") + ") is not found"},
+        {"/nonexistent/prog.exf", "No such file: /nonexistent/prog.exf"},
+        {root.path("folder"), root.path("folder") + " is a folder, not a program"},
+        {root.write("short.exf", "abc"),
+         root.path("short.exf") + " is not a valid .exf program: the header is cut short"},
+        {root.write("notes.s", "nop\n"),
+         root.path("notes.s") + " is not a program (.exf), and velmo.ini associates no program "
+                                "with .s (no association for this file)"},
+        {root.write("README", "x"), root.path("README") +
+                                        " is not a program (.exf), and without an extension it "
+                                        "has no associated program"},
+        {elsewhere.write("away.txt", "x"), elsewhere.path("away.txt") +
+                                               " lies outside the virtual root " + root.root() +
+                                               ": a data file is opened through drive b:"},
+        {root.write("notes.txt", "x"),
+         "Cannot open its program " + root.path("view.exf") + ": No such file or directory"},
     };
     for (const auto& c : cases) {
-        window->openPath(QString::fromStdString(c.file));
-        ASSERT_TRUE(waitUntil([&] {
-            return window->getLastLoadError() == QString::fromStdString(c.says);
-        })) << c.file;
+        EXPECT_FALSE(window->openPath(QString::fromStdString(c.file))) << c.file;
+        EXPECT_EQ(window->getLastLoadError().toStdString(), c.says);
         QMessageBox* box = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->objectName() == QLatin1String("Load Error") && w->isVisible()) {
                 box = qobject_cast<QMessageBox*>(w);
             }
         }
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->windowTitle(), QStringLiteral("Load Error"));
+        ASSERT_NE(box, nullptr) << c.file;
         EXPECT_EQ(box->text(), QString::fromStdString(c.says));
         box->close();
-        EXPECT_EQ(state(), tavikostate::idle);
     }
+    // Never stopped, never started again.
+    EXPECT_EQ(state(), tavikostate::running);
+    EXPECT_EQ(byteAt(0x9000), 1u);
+    EXPECT_TRUE(
+        waitUntil([&] { return window->statusText().endsWith(QStringLiteral("count.exf")); }));
+}
+
+// A new program starts on a cleared display, without the after-image of the last one.
+TEST_F(Emulation, ANewProgramStartsOnAClearedScreen) {
+    make();
+    start();
+    window->openPath(
+        QString::fromStdString(std::string(VELMO_BINARY_DIR) + "/examples/drawing.exf"));
+    ASSERT_TRUE(waitUntil([&] {
+        return state() == tavikostate::idle &&
+               window->getLcd()->shownImage().pixelColor(0, 0).lightness() < 128;
+    }));
+    runProgram(program("spin.exf", spinner));
+    const auto white = [](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitUntil([&] { return white(window->getLcd()->shownImage()); }));
+    EXPECT_TRUE(held([&] {
+        const CMLcdPix* pix = window->getMachine().getCMLcd()->getCMLcdFunc()->getCMLcdPix();
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                if (pix->pget(x, y) != 0) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }));
 }
 
 TEST_F(Emulation, WithSoundOnTheWindowAttachesAnAudioDevice) {

@@ -53,7 +53,7 @@ TEST_F(Input, AutoRepeatIsPostedAndOtherKeysAreLeftAlone) {
     send(QEvent::KeyPress, Qt::Key_Up, true);
     send(QEvent::KeyRelease, Qt::Key_Up);
     EXPECT_EQ(posted(), (std::vector<unsigned>{0x2020, 0x2020, 0x4020}));
-    for (const int key : {Qt::Key_A, Qt::Key_Enter, Qt::Key_Space, Qt::Key_F1}) {
+    for (const int key : {Qt::Key_A, Qt::Key_Enter, Qt::Key_Space, Qt::Key_F12}) {
         EXPECT_FALSE(send(QEvent::KeyPress, key)) << key;
         EXPECT_FALSE(send(QEvent::KeyRelease, key)) << key;
     }

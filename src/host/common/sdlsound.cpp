@@ -4,6 +4,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
+
 SDLSound::~SDLSound() {
     if (device != 0) {
         SDL_CloseAudioDevice(device);
@@ -54,13 +57,27 @@ uint32_t SDLSound::queuedBytes() const {
     return device != 0 ? SDL_GetQueuedAudioSize(device) : 0;
 }
 
+void SDLSound::setVolume(int percent) {
+    volume = std::clamp(percent, 0, 100);
+}
+
 int SDLSound::writeBlock(const unsigned char* block, int length) {
-    if (length <= 0) {
-        return 0;
+    if (length <= 0 || muted || volume == 0) {
+        return 0; // silence: nothing queued
     }
     if (SDL_GetQueuedAudioSize(device) + static_cast<uint32_t>(length) > maxQueuedBytes) {
         ++dropped;
         return 0;
+    }
+    const int percent = volume;
+    if (percent != 100) {
+        scaled.resize(static_cast<size_t>(length) / 2);
+        std::memcpy(scaled.data(), block, scaled.size() * 2);
+        for (int16_t& sample : scaled) {
+            sample = static_cast<int16_t>(sample * percent / 100);
+        }
+        block = reinterpret_cast<const unsigned char*>(scaled.data());
+        length = static_cast<int>(scaled.size() * 2);
     }
     return SDL_QueueAudio(device, block, static_cast<uint32_t>(length)) == 0 ? 0 : -1;
 }

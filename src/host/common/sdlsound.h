@@ -2,7 +2,9 @@
 
 #include "sound/sdsound.h"
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
 // The desktop's sound: SDL2 audio, mono signed 16-bit at 22050 Hz, blocks queued. Opened on
 // the first block; when no audio device can be had, one warning is logged and every block is
@@ -15,6 +17,13 @@ public:
 
     SDLSound() = default;
     ~SDLSound() override;
+
+    // The loudness in percent (0 to 100) and a mute that keeps it; from any thread, taking
+    // effect with the next block.
+    void setVolume(int percent);
+    int getVolume() const { return volume; }
+    void setMuted(bool on) { muted = on; }
+    bool isMuted() const { return muted; }
 
     // Blocks dropped because the queue was full.
     unsigned long getDropped() const { return dropped; }
@@ -33,4 +42,7 @@ private:
     bool subsystem = false;
     bool failed = false;
     unsigned long dropped = 0;
+    std::atomic<int> volume{100};
+    std::atomic<bool> muted{false};
+    std::vector<int16_t> scaled; // the block at the volume
 };

@@ -8,7 +8,9 @@
 #include "host/common/fontfiles.h"
 #include "host/common/ftfontset.h"
 #include "host/common/unixuserfile.h"
+#include "host/qt/configproblems.h"
 #include "host/qt/desktopoptions.h"
+#include "host/qt/preferences.h"
 #include "host/qt/qteframe.h"
 #include "host/qt/qtetaviko.h"
 #include "log/log.h"
@@ -20,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -30,7 +33,19 @@ int run(QApplication& app, const DesktopOptions& options) {
     if (!options.configure(user)) {
         return exitUsage;
     }
-    // A root that cannot be used is told in a box; the program runs without drive b:.
+    // The desktop's preferences over option.cfg; the command line over both.
+    QSettings desktopSettings;
+    std::vector<std::string> keep;
+    for (const auto& [key, value] : options.settings) {
+        keep.push_back(key);
+    }
+    if (!options.root.empty()) {
+        keep.emplace_back("Common.Directory.RootDirectory");
+    }
+    Preferences::apply(desktopSettings, user.getOption(), keep);
+    const std::vector<std::string> problems =
+        ConfigProblems::find(user.getOptionPath(), user.getOption());
+    // A root that cannot be used is told; the program runs without drive b:.
     const std::string rootProblem = ConfigOptions::rootProblem(user.getOption());
     if (!rootProblem.empty()) {
         std::fprintf(stderr, "velmo: %s\n", rootProblem.c_str());
@@ -47,7 +62,6 @@ int run(QApplication& app, const DesktopOptions& options) {
     EventMutex eventmutex;
     QTEFrame frame(settings, eventmutex);
     UnixDirectory localDirectory(settings.get_root_directory());
-    QSettings desktopSettings;
     int status = 0;
     {
         QTETaviko window(&frame, &localDirectory, settings, &user.getMarloIni(), *fonts, eventmutex,
@@ -56,11 +70,8 @@ int run(QApplication& app, const DesktopOptions& options) {
             window.load(options.file.c_str()); // before the emulation thread exists
         }
         window.show();
-        if (!rootProblem.empty()) {
-            window.showWarning(QStringLiteral("Virtual Root"),
-                               QString::fromLocal8Bit(rootProblem.c_str()) +
-                                   QObject::tr(": the program runs without drive b:."));
-        }
+        window.setOptionFile(user.getOptionPath());
+        window.reportProblems(problems);
         std::thread emulation(QTETaviko::thread_func, &window);
         status = app.exec();
         // Closing the window asked the machine to stop: the loop ends at once when no

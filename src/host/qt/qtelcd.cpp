@@ -5,10 +5,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 QTELcd::QTELcd(CMLcd* cmlcd, const FtFontSet& fonts, QWidget* parent)
-    : QWidget(parent), HostLcd(cmlcd, fonts) {
+    : QWidget(parent), HostLcd(cmlcd, fonts), zoom(cmlcd->getExpansion()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     updateWindow(); // the blank display until the first frame
     takeFrame();
 }
@@ -37,6 +40,7 @@ void QTELcd::updateWindow() {
     {
         const std::lock_guard<std::mutex> hold(swapLock);
         std::swap(front, back);
+        ++frontSerial;
     }
     // One repaint asked at a time: frames made faster than the screen shows them replace
     // each other instead of filling the event queue.
@@ -47,14 +51,6 @@ void QTELcd::updateWindow() {
 
 void QTELcd::takeFrame() {
     repaintAsked = false;
-    const QSize size = imageSize();
-    if (size != shownSize) {
-        shownSize = size;
-        updateGeometry();
-        if (QWidget* top = window()) {
-            top->adjustSize();
-        }
-    }
     update();
 }
 
@@ -68,25 +64,71 @@ QSize QTELcd::imageSize() const {
     return front.size();
 }
 
+void QTELcd::setZoom(int factor) {
+    zoom = std::clamp(factor, 1, CMLcd::maxExpansion);
+    updateGeometry();
+    update();
+}
+
+int QTELcd::displayFactor() const {
+    return std::max(1, std::min(width() / dotsWide, height() / dotsHigh));
+}
+
+QRect QTELcd::displayRect() const {
+    const int f = displayFactor();
+    const QSize size(dotsWide * f, dotsHigh * f);
+    return {QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size};
+}
+
+QImage QTELcd::scaleNearest(const QImage& from, int width, int height) {
+    QImage to(width, height, QImage::Format_RGB32);
+    if (from.isNull() || width <= 0 || height <= 0) {
+        to.fill(Qt::white);
+        return to;
+    }
+    const QImage source = from.convertToFormat(QImage::Format_RGB32);
+    // Integer arithmetic: a dot of e source pixels always becomes exactly its f target pixels.
+    std::vector<int> columns(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        columns[static_cast<size_t>(x)] =
+            static_cast<int>(static_cast<long long>(x) * source.width() / width);
+    }
+    for (int y = 0; y < height; ++y) {
+        const int sy = static_cast<int>(static_cast<long long>(y) * source.height() / height);
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+        auto* out = reinterpret_cast<QRgb*>(to.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            out[x] = in[columns[static_cast<size_t>(x)]];
+        }
+    }
+    return to;
+}
+
+QImage QTELcd::displayedImage() const {
+    const int f = displayFactor();
+    const std::lock_guard<std::mutex> hold(swapLock);
+    if (scaledSerial != frontSerial || scaled.width() != dotsWide * f) {
+        scaled = front.size() == QSize(dotsWide * f, dotsHigh * f)
+                     ? front.copy()
+                     : scaleNearest(front, dotsWide * f, dotsHigh * f);
+        scaledSerial = frontSerial;
+    }
+    return scaled;
+}
+
 QSize QTELcd::sizeHint() const {
-    return shownSize.isValid() ? shownSize : QSize(102, 64);
+    return {dotsWide * zoom, dotsHigh * zoom};
 }
 
 void QTELcd::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    {
-        const std::lock_guard<std::mutex> hold(swapLock);
-        painter.drawImage(QRect(QPoint(0, 0), front.size()), front);
-        // Where the window is wider than the display (a wide tool bar), the rest is background.
-        const QRect rest = rect().adjusted(front.width(), 0, 0, 0);
-        if (!rest.isEmpty()) {
-            painter.fillRect(rest, palette().window());
-        }
-        const QRect below = rect().adjusted(0, front.height(), 0, 0);
-        if (!below.isEmpty()) {
-            painter.fillRect(below, palette().window());
-        }
+    const QRect at = displayRect();
+    painter.drawImage(at, displayedImage());
+    // Around the picture: the bezel.
+    const QRegion around = QRegion(rect()) - QRegion(at);
+    for (const QRect& r : around) {
+        painter.fillRect(r, QColor(0x30, 0x30, 0x30));
     }
     ++paintCount;
     Q_EMIT framePainted();

@@ -1,29 +1,38 @@
 #include "host/qt/qtetaviko.h"
 
+#include "base/throwable.h"
 #include "directory/unixdirectory.h"
 #include "host/common/eventmutex.h"
 #include "host/common/hostfindfiles.h"
-#include "host/common/loaderror.h"
 #include "host/common/replaysession.h"
 #include "host/common/runner.h"
 #include "host/common/sdlsound.h"
+#include "host/qt/helptexts.h"
+#include "host/qt/keymapdialog.h"
+#include "host/qt/loadcheck.h"
+#include "host/qt/logwindow.h"
+#include "host/qt/preferences.h"
 #include "host/qt/qtefiledialog.h"
 #include "host/qt/qteframe.h"
 #include "host/qt/qtelcd.h"
 #include "host/qt/recentfiles.h"
+#include "host/qt/virtualscreen.h"
 #include "input/keybuffer.h"
 #include "lcd/cmlcd.h"
+#include "lcd/cmlcdpix.h"
 #include "log/log.h"
 #include "option/option.h"
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +40,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
@@ -39,35 +49,21 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
 
-struct HostKey {
-    int key;
-    unsigned short button;
-};
-
-// Host keys and the device buttons they stand for: Z Filer, X Menu, S El, W Enter, the
-// cursor keys the joystick.
-constexpr HostKey hostKeys[] = {
-    {Qt::Key_Z, KeyBuffer::buttonBit("filer")},     {Qt::Key_X, KeyBuffer::buttonBit("menu")},
-    {Qt::Key_S, KeyBuffer::buttonBit("el")},        {Qt::Key_W, KeyBuffer::buttonBit("enter")},
-    {Qt::Key_Left, KeyBuffer::buttonBit("left")},   {Qt::Key_Up, KeyBuffer::buttonBit("up")},
-    {Qt::Key_Right, KeyBuffer::buttonBit("right")}, {Qt::Key_Down, KeyBuffer::buttonBit("down")},
-};
-
-const HostKey* findHostKey(int key) {
-    for (const HostKey& k : hostKeys) {
-        if (k.key == key) {
-            return &k;
-        }
-    }
-    return nullptr;
-}
-
 // The idle machine and the paused one look in this often.
 constexpr auto restPoll = std::chrono::milliseconds(20);
+
+const QString zoomKey = QStringLiteral("view/zoom");
+const QString reloadOnChangeKey = QStringLiteral("emulation/reloadOnChange");
+const QString speedKey = QStringLiteral("emulation/speed");
+constexpr int speedSampleMs = 250;
+constexpr qint64 speedWindowMs = 1000;
+// An assembler writes its output in steps: the reload waits until the file is quiet.
+constexpr int changeSettleMs = 300;
 
 QString speedName(int percent) {
     return percent == 0 ? QObject::tr("As fast as possible") : QStringLiteral("%1 %").arg(percent);
@@ -100,11 +96,28 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
       recentFiles(std::make_unique<RecentFiles>(settings)),
       replaySession(std::make_unique<ReplaySession>(*machine)) {
     loadResources();
+    keyMap.load(settings);
+    // From the start, so that it has every line.
+    logWindow = new LogWindow(this, {Log::getInstance(), &machine->getLog()});
     machine->setupLog();
     if (localDirectory != nullptr) {
         machine->setFindFiles(hostFindFiles(*localDirectory));
     }
     machine->setLoader([this](const char* filename) { load(filename); });
+    loadCheck =
+        std::make_unique<LoadCheck>(option.get_root_directory(), [this](const std::string& p) {
+            const GuiLock hold(*this);
+            std::string exf;
+            machine->getExecutableFile(p.c_str(), exf);
+            return exf;
+        });
+    watcher = new QFileSystemWatcher(this);
+    connect(watcher, &QFileSystemWatcher::fileChanged, this, [this] { changeTimer->start(); });
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this] { changeTimer->start(); });
+    changeTimer = new QTimer(this);
+    changeTimer->setSingleShot(true);
+    changeTimer->setInterval(changeSettleMs);
+    connect(changeTimer, &QTimer::timeout, this, &QTETaviko::programFileChanged);
     setObjectName(QStringLiteral("Velmo"));
     setWindowTitle(QStringLiteral("Velmo"));
     setWindowIcon(QIcon(QStringLiteral(":/palette/enter.svg")));
@@ -114,6 +127,7 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
         // Opened with the first block; with no audio device a warning, then silence.
         sound = std::make_unique<SDLSound>();
         machine->setSDSound(sound.get());
+        applyVolume();
     }
     buildMenus();
     buildPalette();
@@ -124,18 +138,42 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
     statusBar()->addWidget(statusLabel, 1);
     speedLabel = new QLabel(this);
     speedLabel->setToolTip(tr("Measured speed, and the setting of Emulation > Speed"));
+    problemLabel = new QLabel(this);
+    problemLabel->setObjectName(QStringLiteral("problem"));
+    problemLabel->hide();
+    statusBar()->addWidget(problemLabel);
+    faultLabel = new QLabel(this);
+    faultLabel->setObjectName(QStringLiteral("fault"));
+    faultLabel->setToolTip(tr("Show the log"));
+    faultLabel->hide();
+    statusBar()->addPermanentWidget(faultLabel);
+    for (QLabel* link : {problemLabel, faultLabel}) {
+        link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        connect(link, &QLabel::linkActivated, this, &QTETaviko::showLog);
+    }
     statusBar()->addPermanentWidget(speedLabel);
     statusBar()->setSizeGripEnabled(false);
-    // The window is as large as the display and the bars need, and follows the zoom.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The zoom of the last run; the window can be made larger or smaller from there.
+    qteLcd->setZoom(settings.value(zoomKey, machine->getCMLcd()->getExpansion()).toInt());
+    checkZoom();
+    connect(qteLcd, &QTELcd::framePainted, this, &QTETaviko::checkZoom);
     statusTimer = new QTimer(this);
     connect(statusTimer, &QTimer::timeout, this, &QTETaviko::updateStatus);
     statusTimer->start(1000);
+    speedTimer = new QTimer(this);
+    connect(speedTimer, &QTimer::timeout, this, &QTETaviko::sampleSpeed);
+    speedTimer->start(speedSampleMs);
+    // The speed of the last run.
+    const int speed = settings.value(speedKey, 100).toInt();
+    if (std::find(std::begin(speeds), std::end(speeds), speed) != std::end(speeds)) {
+        setSpeed(speed);
+    }
     updateStatus();
     setFocus();
 }
 
 QTETaviko::~QTETaviko() {
+    logWindow->detach(); // the machine's log goes before the window
     machine->setSDSound(nullptr);
     machine->setSDLcd(nullptr);
 }
@@ -153,13 +191,31 @@ void QTETaviko::buildMenus() {
     connect(fileMenu, &QMenu::aboutToShow, this, &QTETaviko::pauseEmulate);
     connect(fileMenu, &QMenu::aboutToHide, this, &QTETaviko::resumeEmulate);
 
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    QAction* prefs = edit->addAction(tr("&Preferences..."), this, &QTETaviko::showPreferences);
+    prefs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    prefs->setMenuRole(QAction::PreferencesRole);
+    QAction* deviceKeys = edit->addAction(tr("Device &Keys..."), this, &QTETaviko::showKeyMap);
+    deviceKeys->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+
     QMenu* emulation = menuBar()->addMenu(tr("&Emulation"));
     pauseAction = emulation->addAction(tr("&Pause"));
     pauseAction->setCheckable(true);
     pauseAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(pauseAction, &QAction::toggled, this, &QTETaviko::setPaused);
+    QAction* advance = emulation->addAction(tr("&Frame Advance"), this, &QTETaviko::advanceFrame);
+    advance->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
+    advance->setToolTip(tr("While paused: one 1/64 s of the device"));
     QAction* reload = emulation->addAction(tr("&Reload"), this, &QTETaviko::reloadProgram);
     reload->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    reload->setToolTip(tr("Read the program's file again and start it"));
+    QAction* restart = emulation->addAction(tr("Re&start"), this, &QTETaviko::restartProgram);
+    restart->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    restart->setToolTip(tr("Start the program again from its entry, over the memory it left"));
+    reloadOnChangeAction = emulation->addAction(tr("Reload When the File &Changes"));
+    reloadOnChangeAction->setCheckable(true);
+    reloadOnChangeAction->setChecked(settings.value(reloadOnChangeKey, true).toBool());
+    connect(reloadOnChangeAction, &QAction::toggled, this, &QTETaviko::setReloadOnChange);
     emulation->addSeparator();
     recordAction = emulation->addAction(tr("Record &input..."), this, &QTETaviko::recordInput);
     emulation->addAction(tr("Play re&play..."), this, &QTETaviko::playReplayFile);
@@ -183,14 +239,32 @@ void QTETaviko::buildMenus() {
     for (int e = 1; e <= CMLcd::maxExpansion; ++e) {
         QAction* a = zoom->addAction(QStringLiteral("%1\u00d7").arg(e));
         a->setCheckable(true);
-        a->setChecked(e == machine->getCMLcd()->getExpansion());
         a->setData(e);
         a->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + e)));
         zoomGroup->addAction(a);
         connect(a, &QAction::triggered, this, [this, e] { setZoom(e); });
     }
-    QAction* shot = view->addAction(tr("&Screenshot..."), this, &QTETaviko::takeScreenshot);
+    fullScreenAction = view->addAction(tr("&Full Screen"));
+    fullScreenAction->setCheckable(true);
+    fullScreenAction->setShortcut(QKeySequence(Qt::Key_F11));
+    connect(fullScreenAction, &QAction::toggled, this, &QTETaviko::setFullScreen);
+    view->addAction(tr("&Virtual Screen"), this, &QTETaviko::showVirtualScreen);
+    QAction* log = view->addAction(tr("&Log"), this, &QTETaviko::showLog);
+    log->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    view->addSeparator();
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    QAction* keys = help->addAction(tr("&Keys"), this, &QTETaviko::showKeys);
+    keys->setShortcut(QKeySequence(Qt::Key_F1));
+    help->addAction(tr("&About Velmo"), this, &QTETaviko::showAbout);
+
+    QAction* shot = view->addAction(tr("&Screenshot..."), this, [this] { takeScreenshot(); });
     shot->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    view->addAction(tr("Screenshot of the &Dots..."), this,
+                    [this] { takeScreenshot(Capture::Dots); });
+    view->addAction(tr("Screenshot of the Virtual Screen..."), this,
+                    [this] { takeScreenshot(Capture::VirtualScreen); });
+    QAction* copy = view->addAction(tr("&Copy Screen"), this, &QTETaviko::copyScreenshot);
+    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
 }
 
 void QTETaviko::buildPalette() {
@@ -374,8 +448,16 @@ void QTETaviko::playReplayFile() {
 }
 
 void QTETaviko::keyPressEvent(QKeyEvent* e) {
-    if (const HostKey* k = findHostKey(e->key())) {
-        postKeys({static_cast<unsigned short>(KeyBuffer::pressed | k->button)});
+    if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::NoModifier) {
+        if (!e->isAutoRepeat()) {
+            setFastForward(true);
+        }
+        e->accept();
+        return;
+    }
+    if (const unsigned short bit = keyMap.buttonFor(e->key(), e->nativeScanCode());
+        bit != 0 && (e->modifiers() & ~Qt::KeypadModifier) == 0) {
+        postKeys({static_cast<unsigned short>(KeyBuffer::pressed | bit)});
         e->accept();
         return;
     }
@@ -383,8 +465,15 @@ void QTETaviko::keyPressEvent(QKeyEvent* e) {
 }
 
 void QTETaviko::keyReleaseEvent(QKeyEvent* e) {
-    if (const HostKey* k = findHostKey(e->key())) {
-        postKeys({static_cast<unsigned short>(KeyBuffer::released | k->button)});
+    if (e->key() == Qt::Key_Tab) {
+        if (!e->isAutoRepeat()) {
+            setFastForward(false);
+        }
+        e->accept();
+        return;
+    }
+    if (const unsigned short bit = keyMap.buttonFor(e->key(), e->nativeScanCode()); bit != 0) {
+        postKeys({static_cast<unsigned short>(KeyBuffer::released | bit)});
         e->accept();
         return;
     }
@@ -428,6 +517,7 @@ void QTETaviko::pauseEmulate() {
 
 void QTETaviko::resumeEmulate() {
     unlockForGui();
+    resetSpeedSamples(); // the catch-up that follows is not the speed
 }
 
 void QTETaviko::setPaused(bool on) {
@@ -436,6 +526,7 @@ void QTETaviko::setPaused(bool on) {
         paused = on && !closing;
         eventFlag = 1;
     }
+    resetSpeedSamples();
     if (pauseAction->isChecked() != paused) {
         pauseAction->setChecked(paused);
     }
@@ -443,6 +534,12 @@ void QTETaviko::setPaused(bool on) {
 }
 
 void QTETaviko::reloadProgram() {
+    if (!programPath.isEmpty()) {
+        openPath(programPath); // from the disk, as it is now
+    }
+}
+
+void QTETaviko::restartProgram() {
     const GuiLock hold(*this);
     if (closing) {
         return;
@@ -451,11 +548,95 @@ void QTETaviko::reloadProgram() {
     eventFlag = 1;
 }
 
+bool QTETaviko::isReloadOnChange() const {
+    return reloadOnChangeAction->isChecked();
+}
+
+void QTETaviko::setReloadOnChange(bool on) {
+    settings.setValue(reloadOnChangeKey, on);
+    if (reloadOnChangeAction->isChecked() != on) {
+        reloadOnChangeAction->setChecked(on);
+    }
+    watchProgram();
+}
+
+QString QTETaviko::fileSignature(const QString& path) {
+    struct stat st {};
+    if (::stat(path.toLocal8Bit().constData(), &st) != 0) {
+        return {};
+    }
+    return QStringLiteral("%1 %2 %3.%4")
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec);
+}
+
+void QTETaviko::watchProgram() {
+    const QStringList watched = watcher->files() + watcher->directories();
+    if (!watched.isEmpty()) {
+        watcher->removePaths(watched);
+    }
+    if (isReloadOnChange() && !programPath.isEmpty()) {
+        // The folder too: a file replaced by renaming another over it is seen there.
+        watcher->addPath(programPath);
+        watcher->addPath(QFileInfo(programPath).absolutePath());
+    }
+}
+
+void QTETaviko::programFileChanged() {
+    // A file written by renaming a new one over it is a new file: watched again.
+    watchProgram();
+    if (!isReloadOnChange() || programPath.isEmpty() || closing) {
+        return;
+    }
+    const QString now = fileSignature(programPath);
+    if (now.isEmpty() || now == programSignature) {
+        return; // removed for now (its return is a change again), or another file changed
+    }
+    Log::getInstance()->output(Log::LogLevel::Info, "%s changed: reloading\n",
+                               programPath.toLocal8Bit().constData());
+    openPath(programPath);
+}
+
 int QTETaviko::getSpeed() const {
     return qteFrame->getSpeed();
 }
 
+void QTETaviko::setFastForward(bool on) {
+    if (on == fastForward) {
+        return;
+    }
+    if (on) {
+        speedBeforeFastForward = qteFrame->getSpeed();
+        if (sound) {
+            sound->setMuted(true);
+        }
+        fastForward = true;
+        setSpeed(UnixFrame::asFastAsPossible);
+    } else {
+        fastForward = false;
+        setSpeed(speedBeforeFastForward);
+        if (sound) {
+            sound->setMuted(false);
+        }
+    }
+}
+
+void QTETaviko::advanceFrame() {
+    const GuiLock hold(*this);
+    if (!paused) {
+        return;
+    }
+    advanceUntil = machine->getSliceCount() + 1;
+    eventFlag = 1;
+}
+
 void QTETaviko::setSpeed(int percent) {
+    if (!fastForward) {
+        settings.setValue(speedKey, percent); // not the fast-forward's
+    }
+    resetSpeedSamples();
     {
         const GuiLock hold(*this);
         qteFrame->setSpeed(percent);
@@ -468,23 +649,233 @@ void QTETaviko::setSpeed(int percent) {
     updateStatus();
 }
 
-void QTETaviko::setZoom(int expansion) {
-    {
-        const GuiLock hold(*this);
-        machine->getCMLcd()->setExpansion(expansion);
-        qteLcd->updateWindow(); // shown at once, also when no program draws
-        eventFlag = 1;
+int QTETaviko::getZoom() const {
+    return qteLcd->getZoom();
+}
+
+void QTETaviko::setZoom(int factor) {
+    // Only the window changes: the machine's picture stays as it was drawn.
+    qteLcd->setZoom(factor);
+    settings.setValue(zoomKey, qteLcd->getZoom());
+    if (!isFullScreen() && !isMaximized()) {
+        // The window fits the new picture exactly.
+        qteLcd->setMinimumSize(qteLcd->sizeHint());
+        resize(sizeHint());
+        qteLcd->setMinimumSize(qteLcd->minimumSizeHint());
     }
+    checkZoom();
+}
+
+void QTETaviko::checkZoom() {
+    // The factor on show: the one chosen, or a smaller one while the window has less room.
+    const int shown = qteLcd->displayFactor();
     for (QAction* a : zoomGroup->actions()) {
-        a->setChecked(a->data().toInt() == machine->getCMLcd()->getExpansion());
+        if (a->isChecked() != (a->data().toInt() == shown)) {
+            a->setChecked(a->data().toInt() == shown);
+        }
     }
 }
 
-bool QTETaviko::saveScreenshot(const QString& path) const {
-    return qteLcd->shownImage().convertToFormat(QImage::Format_Grayscale8).save(path, "PNG");
+void QTETaviko::setFullScreen(bool on) {
+    if (on == isFullScreen()) {
+        return;
+    }
+    if (on) {
+        showFullScreen();
+    } else {
+        showNormal();
+        setZoom(qteLcd->getZoom());
+    }
 }
 
-void QTETaviko::takeScreenshot() {
+std::vector<std::pair<QString, QString>> QTETaviko::keyRows() const {
+    std::vector<std::pair<QString, QString>> rows;
+    rows.emplace_back(tr("Device buttons"), QString());
+    for (const KeyMap::Binding& b : keyMap.bindings()) {
+        rows.emplace_back(QString::fromLatin1(b.button), KeyMap::keyName(b.key));
+    }
+    rows.emplace_back(tr("Menus"), QString());
+    for (QAction* menu : menuBar()->actions()) {
+        if (menu->menu() == nullptr) {
+            continue;
+        }
+        const QString title = menu->text().remove(QLatin1Char('&'));
+        std::vector<QAction*> actions;
+        for (QAction* a : menu->menu()->actions()) {
+            if (a->menu() != nullptr) {
+                for (QAction* sub : a->menu()->actions()) {
+                    actions.push_back(sub);
+                }
+            } else {
+                actions.push_back(a);
+            }
+        }
+        for (QAction* a : actions) {
+            if (!a->shortcut().isEmpty()) {
+                rows.emplace_back(title + QStringLiteral(" > ") +
+                                      a->text().remove(QLatin1Char('&')),
+                                  a->shortcut().toString(QKeySequence::NativeText));
+            }
+        }
+    }
+    return rows;
+}
+
+void QTETaviko::showKeys() {
+    QMessageBox box(QMessageBox::NoIcon, tr("Keys"), HelpTexts::keys(keyRows()), QMessageBox::Ok,
+                    this);
+    box.setObjectName(QStringLiteral("Keys"));
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+QString QTETaviko::aboutText() const {
+    const Option& o = machine->getOption();
+    QString log;
+    switch (o.get_log_type()) {
+    case 1:
+        log = tr("standard error, and View > Log");
+        break;
+    case 2:
+        log = QString::fromLocal8Bit(o.get_log_file()) + tr(", and View > Log");
+        break;
+    default:
+        log = tr("View > Log (Common.Log.Type in option.cfg sends it to a file)");
+        break;
+    }
+    return HelpTexts::about(settings.fileName(), log);
+}
+
+void QTETaviko::showAbout() {
+    QMessageBox box(QMessageBox::NoIcon, tr("About Velmo"), aboutText(), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("About"));
+    box.setTextFormat(Qt::RichText);
+    box.setIconPixmap(windowIcon().pixmap(48, 48));
+    box.exec();
+}
+
+QString QTETaviko::titleText() const {
+    if (programName.isEmpty()) {
+        return QStringLiteral("Velmo");
+    }
+    const int state = publishedState.load(std::memory_order_relaxed);
+    QString what;
+    if (paused) {
+        what = tr("Paused");
+    } else if (state == tavikostate::idle) {
+        what = lastFault().isEmpty() ? tr("Ended") : tr("Ended after a fault");
+    } else if (!lastFault().isEmpty()) {
+        what = tr("Running, faulted");
+    } else {
+        what = tr("Running");
+    }
+    return QStringLiteral("%1 (%2) \u2013 Velmo").arg(programName, what);
+}
+
+void QTETaviko::applyVolume() {
+    if (sound) {
+        sound->setVolume(settings.value(QLatin1String(Preferences::volumeKey), 100).toInt());
+    }
+}
+
+void QTETaviko::setKeyMap(const KeyMap& map) {
+    keyMap = map;
+    keyMap.save(settings);
+}
+
+void QTETaviko::showKeyMap() {
+    KeyMapDialog dialog(keyMap, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        setKeyMap(dialog.keyMap());
+    }
+}
+
+void QTETaviko::showPreferences() {
+    Preferences dialog(machine->getOption(), settings, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    Option fromFile;
+    if (!optionFile.empty()) {
+        fromFile.load(optionFile.c_str());
+    }
+    dialog.save(fromFile);
+    applyVolume();
+}
+
+void QTETaviko::showLog() {
+    problemLabel->hide(); // seen
+    logWindow->show();
+    logWindow->raise();
+}
+
+void QTETaviko::reportProblems(const std::vector<std::string>& problems) {
+    if (problems.empty()) {
+        return;
+    }
+    for (const std::string& p : problems) {
+        Log::getInstance()->output(Log::LogLevel::Warning, "Warning. %s.\n", p.c_str());
+    }
+    QString text = QString::fromLocal8Bit(problems.front().c_str());
+    if (problems.size() > 1) {
+        text += tr(" (and %n more)", nullptr, static_cast<int>(problems.size() - 1));
+    }
+    problemLabel->setText(QStringLiteral("<a href=\"log\">%1</a>").arg(text.toHtmlEscaped()));
+    problemLabel->setToolTip(tr("Show the log"));
+    problemLabel->show();
+    // Told once: gone after a while, kept in the log.
+    QTimer::singleShot(20000, problemLabel, &QWidget::hide);
+}
+
+void QTETaviko::showVirtualScreen() {
+    if (virtualScreen == nullptr) {
+        virtualScreen = new VirtualScreen(
+            [this] {
+                const GuiLock hold(*this);
+                return VirtualScreen::capture(*machine->getCMLcd());
+            },
+            this);
+    }
+    virtualScreen->show();
+    virtualScreen->raise();
+}
+
+QImage QTETaviko::capture(Capture form) {
+    QImage image;
+    switch (form) {
+    case Capture::AsShown:
+        image = qteLcd->displayedImage();
+        break;
+    case Capture::Dots: {
+        const QImage shown = qteLcd->shownImage();
+        const int e = std::max(1, shown.width() / QTELcd::dotsWide);
+        image = QImage(QTELcd::dotsWide, QTELcd::dotsHigh, QImage::Format_RGB32);
+        for (int y = 0; y < QTELcd::dotsHigh; ++y) {
+            for (int x = 0; x < QTELcd::dotsWide; ++x) {
+                image.setPixel(x, y, shown.pixel(x * e, y * e)); // the dot's top-left pixel
+            }
+        }
+        break;
+    }
+    case Capture::VirtualScreen: {
+        const GuiLock hold(*this);
+        image = VirtualScreen::capture(*machine->getCMLcd()).image;
+        break;
+    }
+    }
+    // A grey picture, as the display is.
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+bool QTETaviko::saveScreenshot(const QString& path, Capture form) {
+    return capture(form).save(path, "PNG");
+}
+
+void QTETaviko::copyScreenshot() {
+    QApplication::clipboard()->setImage(capture(Capture::AsShown));
+}
+
+void QTETaviko::takeScreenshot(Capture form) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QString path = QFileDialog::getSaveFileName(this, tr("Save screenshot"),
                                                       folder + QStringLiteral("/velmo.png"),
@@ -492,20 +883,26 @@ void QTETaviko::takeScreenshot() {
     if (path.isEmpty()) {
         return;
     }
-    if (!saveScreenshot(path)) {
+    if (!saveScreenshot(path, form)) {
         QMessageBox::warning(this, tr("Screenshot"), tr("Cannot write %1.").arg(path));
     }
 }
 
-void QTETaviko::openPath(const QString& path) {
+bool QTETaviko::openPath(const QString& path) {
     const GuiLock hold(*this);
     if (closing) {
-        return;
+        return false;
     }
     const QByteArray local = path.toLocal8Bit();
+    // Asked before the running program is stopped: a file that cannot be loaded leaves it be.
+    if (const auto problem = loadCheck->problem(local.toStdString())) {
+        showLoadError(QString::fromLocal8Bit(problem->c_str()), false);
+        return false;
+    }
     Log::getInstance()->output(Log::LogLevel::Info, "Load file (%s)\n", local.constData());
     machine->requestNewLoad(local.constData());
     eventFlag = 1;
+    return true;
 }
 
 void QTETaviko::openFile() {
@@ -554,19 +951,38 @@ void QTETaviko::dropEvent(QDropEvent* e) {
     e->acceptProposedAction();
 }
 
+void QTETaviko::clearDisplay() {
+    CMLcd* lcd = machine->getCMLcd();
+    CMLcdPix* pix = lcd->getCMLcdFunc()->getCMLcdPix();
+    for (int y = 0; y < CMLcdPix::screenHeight; ++y) {
+        for (int x = 0; x < CMLcdPix::screenWidth; ++x) {
+            pix->pset(x, y, 0);
+        }
+    }
+    // A fresh store over the cleared content: its shown levels start white.
+    lcd->setExpansion(lcd->getExpansion());
+}
+
 void QTETaviko::load(const char* filename) {
     const QString path = QString::fromLocal8Bit(filename);
-    const auto error = LoadError::catching([&] { machine->load(filename); }, filename);
+    const auto error = loadCheck->loading([&] { machine->load(filename); }, filename);
+    if (!error) {
+        clearDisplay(); // before the program's first slice
+    }
+    // The file as it was read: a later change of it is a reason to reload.
+    const QString signature = error ? QString() : fileSignature(path);
     // Whichever thread loads, the GUI thread shows the outcome.
     QMetaObject::invokeMethod(
         this,
-        [this, path, error] {
+        [this, path, error, signature] {
             if (error) {
-                showLoadError(QString::fromLocal8Bit(error->message.c_str()));
+                showLoadError(QString::fromLocal8Bit(error->c_str()), true);
                 return;
             }
             programName = QFileInfo(path).fileName();
             programPath = QFileInfo(path).absoluteFilePath();
+            programSignature = signature;
+            watchProgram();
             recentFiles->add(path);
             rebuildRecentMenu();
             updateStatus();
@@ -574,9 +990,11 @@ void QTETaviko::load(const char* filename) {
         Qt::QueuedConnection);
 }
 
-void QTETaviko::showLoadError(const QString& text) {
+void QTETaviko::showLoadError(const QString& text, bool programGone) {
     lastLoadError = text;
-    programName.clear();
+    if (programGone) {
+        programName.clear();
+    }
     showWarning(QStringLiteral("Load Error"), text);
     updateStatus();
 }
@@ -610,6 +1028,11 @@ QString QTETaviko::lastFault() const {
     return publishedFault;
 }
 
+QString QTETaviko::faultText() const {
+    const QString fault = lastFault();
+    return fault.isEmpty() ? QString() : tr("Fault: %1").arg(fault);
+}
+
 Runner::Poll QTETaviko::poll() {
     replaySession->poll();
     publishedReplay.store(static_cast<int>(replaySession->getState()), std::memory_order_relaxed);
@@ -624,8 +1047,8 @@ Runner::Poll QTETaviko::poll() {
         eventmutex.lock();
     }
     // Last, so that no slice starts once a pause has been asked for.
-    if (paused) {
-        while (paused) {
+    if (paused && machine->getSliceCount() >= advanceUntil) {
+        while (paused && machine->getSliceCount() >= advanceUntil) {
             eventmutex.unlock();
             std::this_thread::sleep_for(restPoll);
             eventmutex.lock();
@@ -635,17 +1058,37 @@ Runner::Poll QTETaviko::poll() {
     return served ? Runner::Poll::Again : Runner::Poll::Go;
 }
 
-void QTETaviko::updateStatus() {
+void QTETaviko::resetSpeedSamples() {
+    speedSamples.clear();
+    measuredSpeed = -1;
+}
+
+void QTETaviko::sampleSpeed() {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const uint64_t slices = publishedSlices.load(std::memory_order_relaxed);
-    if (lastStatusMs != 0 && now > lastStatusMs && slices >= lastSlices) {
-        measuredSpeed =
-            static_cast<double>(slices - lastSlices) / 64.0 * 1000.0 / (now - lastStatusMs);
+    if (!speedSamples.empty() && slices < speedSamples.back().second) {
+        speedSamples.clear(); // a new program counts from 0
     }
-    lastSlices = slices;
-    lastStatusMs = now;
+    speedSamples.emplace_back(now, slices);
+    while (speedSamples.size() > 1 && now - speedSamples[1].first >= speedWindowMs) {
+        speedSamples.erase(speedSamples.begin());
+    }
+    const auto& [then, before] = speedSamples.front();
+    if (now - then >= speedWindowMs * 9 / 10) {
+        measuredSpeed = static_cast<double>(slices - before) / 64.0 * 1000.0 / (now - then);
+    }
+}
+
+void QTETaviko::updateStatus() {
     speedLabel->setText(speedText());
-    const int room = std::max(40, width() - speedLabel->sizeHint().width() - 16);
+    setWindowTitle(titleText());
+    const QString fault = faultText();
+    faultLabel->setVisible(!fault.isEmpty());
+    if (!fault.isEmpty()) {
+        faultLabel->setText(QStringLiteral("<a href=\"log\">%1</a>").arg(fault.toHtmlEscaped()));
+    }
+    const int room = std::max(40, width() - speedLabel->sizeHint().width() -
+                                      (fault.isEmpty() ? 0 : faultLabel->sizeHint().width()) - 16);
     statusLabel->setText(
         statusLabel->fontMetrics().elidedText(statusText(), Qt::ElideMiddle, room));
     statusLabel->setToolTip(statusText());
@@ -664,10 +1107,6 @@ QString QTETaviko::statusText() const {
     if (!programName.isEmpty()) {
         text += QStringLiteral(": ") + programName;
     }
-    const QString fault = lastFault();
-    if (!fault.isEmpty()) {
-        text += tr(" (fault: %1)").arg(fault);
-    }
     const auto replay = static_cast<ReplaySession::State>(publishedReplay.load());
     if (replay == ReplaySession::State::Recording) {
         text += tr(" - recording input");
@@ -682,6 +1121,12 @@ QString QTETaviko::speedText() const {
     const QString setting = speedName(qteFrame->getSpeed());
     if (state == tavikostate::idle || paused) {
         return setting;
+    }
+    if (fastForward) {
+        return tr("Fast forward");
+    }
+    if (measuredSpeed < 0) {
+        return setting; // less than a second measured since the pace changed
     }
     // What the emulation reaches, and what it was asked for.
     return tr("%1 % of %2").arg(measuredSpeed * 100.0, 0, 'f', 0).arg(setting);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/common/runner.h"
+#include "host/qt/keymap.h"
 #include "main/taviko.h"
 
 #include <QMainWindow>
@@ -9,9 +10,14 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 class EventMutex;
 class FtFontSet;
+class LoadCheck;
+class LogWindow;
+class QFileSystemWatcher;
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -24,6 +30,7 @@ class QToolBar;
 class RecentFiles;
 class ReplaySession;
 class SDLSound;
+class VirtualScreen;
 
 // The main window, which has the machine. Host keys and the "Palette" tool bar post device
 // key codes; the menus open programs (pausing the emulation meanwhile), pause, reload, change
@@ -58,15 +65,43 @@ public:
     RecentFiles& getRecentFiles() const { return *recentFiles; }
     bool isPaused() const { return paused; }
     int getSpeed() const;
+    // Fast-forward while Tab is held: as fast as possible, sound muted.
+    bool isFastForward() const { return fastForward; }
+    void setFastForward(bool on);
     // Asks for the program at path to be loaded (as File > Open does once a file is chosen).
-    void openPath(const QString& path);
+    // A file that cannot be loaded is told in a box and the running program goes on: false.
+    bool openPath(const QString& path);
+    // The file of the program loaded last (empty before the first).
+    const QString& getProgramPath() const { return programPath; }
+    bool isReloadOnChange() const;
+    // option.cfg, whose values Edit > Preferences does not store again.
+    void setOptionFile(const std::string& path) { optionFile = path; }
     // Writes the display as shown to a PNG file; false when it cannot be written.
-    bool saveScreenshot(const QString& path) const;
+    // The three forms of a screenshot: the picture as the window shows it (at its zoom), the
+    // 102 x 64 window at one pixel per dot, the 320 x 240 virtual screen.
+    enum class Capture { AsShown, Dots, VirtualScreen };
+    QImage capture(Capture form);
+    bool saveScreenshot(const QString& path, Capture form = Capture::AsShown);
     // The status bar's texts: the state and the program; the speed.
     QString statusText() const;
+    // The window's title: the program's name and state.
+    QString titleText() const;
+    // Help > Keys as (what, key) rows, headings with an empty key; Help > About.
+    std::vector<std::pair<QString, QString>> keyRows() const;
+    QString aboutText() const;
     QString speedText() const;
-    // The running program's last fault in a line (empty when it has none).
+    // The running program's last fault in a line (empty when it has none), and as the status
+    // bar shows it.
     QString lastFault() const;
+    QString faultText() const;
+    // Problems of the configuration: on the log (and so in the log window) and, once, in the
+    // status bar.
+    void reportProblems(const std::vector<std::string>& problems);
+    LogWindow* getLogWindow() const { return logWindow; }
+    // The zoom chosen (the display's factor when the window has room for it).
+    int getZoom() const;
+    // View > Virtual screen's window, once it was opened.
+    VirtualScreen* getVirtualScreen() const { return virtualScreen; }
     // A message box over the window that does not stop the emulation.
     void showWarning(const QString& title, const QString& text);
     // The text of the last load error box (empty when none was shown).
@@ -93,9 +128,25 @@ public Q_SLOTS:
     void resumeEmulate();
     void setPaused(bool on);
     void reloadProgram();
+    void restartProgram();
+    // While paused: one slice, then paused again.
+    void advanceFrame();
+    void setReloadOnChange(bool on);
     void setSpeed(int percent);
-    void setZoom(int expansion);
-    void takeScreenshot();
+    void setZoom(int factor);
+    void setFullScreen(bool on);
+    void showVirtualScreen();
+    void showLog();
+    void showKeys();
+    void showPreferences();
+    void showKeyMap();
+    const KeyMap& getKeyMap() const { return keyMap; }
+    void setKeyMap(const KeyMap& map);
+    // The sound's volume from the settings.
+    void applyVolume();
+    void showAbout();
+    void takeScreenshot(Capture form = Capture::AsShown);
+    void copyScreenshot();
     void updateStatus();
     void recordInput();
     void playReplayFile();
@@ -103,6 +154,8 @@ public Q_SLOTS:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    // Tab is the fast-forward key, not a move between widgets.
+    bool focusNextPrevChild(bool) override { return false; }
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
@@ -117,10 +170,18 @@ private:
     void postKeys(std::initializer_list<unsigned short> codes);
     // The press and the release of the button called name.
     void pushButton(const char* name);
-    void showLoadError(const QString& text);
+    // programGone: the load was tried and the machine has no program now.
+    void showLoadError(const QString& text, bool programGone);
+    // The display all white, with no after-image of what was there: for a new program.
+    void clearDisplay();
+    void watchProgram();
+    // Identity, size and time of a file; empty when it is missing.
+    static QString fileSignature(const QString& path);
+    void programFileChanged();
     void buildMenus();
     void buildPalette();
     void rebuildRecentMenu();
+    void checkZoom();
     void publishState();
     // The runner's poll on the emulation thread: Again when a request was served since the
     // last one.
@@ -133,7 +194,6 @@ private:
     std::unique_ptr<RecentFiles> recentFiles;
     std::unique_ptr<SDLSound> sound;
     std::unique_ptr<ReplaySession> replaySession; // under the event mutex
-    QString programPath;                          // GUI thread
     QString recordPath;                           // GUI thread
     QAction* recordAction = nullptr;
     std::atomic<int> publishedReplay{0}; // ReplaySession::State, for the status bar
@@ -144,15 +204,28 @@ private:
     QAction* pauseAction = nullptr;
     QActionGroup* speedGroup = nullptr;
     QActionGroup* zoomGroup = nullptr;
+    QAction* fullScreenAction = nullptr;
+    VirtualScreen* virtualScreen = nullptr; // child window
     QToolBar* palette = nullptr;
     QLabel* statusLabel = nullptr;
     QLabel* speedLabel = nullptr;
+    QLabel* faultLabel = nullptr;   // a link to the log
+    QLabel* problemLabel = nullptr; // likewise
+    LogWindow* logWindow = nullptr; // child window
     QTimer* statusTimer = nullptr;
     int guiDepth = 0;     // GUI thread only
     int eventFlag = 0;    // under the event mutex
     bool paused = false;  // under the event mutex
     bool closing = false; // GUI thread
     QString programName;  // GUI thread
+    QString programPath;  // GUI thread
+    std::string optionFile;
+    KeyMap keyMap;            // GUI thread
+    QString programSignature; // GUI thread: programPath's when it was loaded
+    std::unique_ptr<LoadCheck> loadCheck;
+    QFileSystemWatcher* watcher = nullptr;
+    QTimer* changeTimer = nullptr; // a rewrite settles before the reload
+    QAction* reloadOnChangeAction = nullptr;
     QString lastLoadError;
     // Published by the emulation thread at every poll, for the status bar.
     std::atomic<uint64_t> publishedSlices{0};
@@ -160,7 +233,14 @@ private:
     mutable std::mutex faultLock;
     QString publishedFault;           // under faultLock
     uint64_t publishedFaultCount = 0; // emulation thread
-    uint64_t lastSlices = 0;
-    qint64 lastStatusMs = 0;
-    double measuredSpeed = 0;
+    // The slice count a few times a second over the last second, for the speed shown; emptied
+    // when the pace changes, so that a catch-up is never shown as speed.
+    void sampleSpeed();
+    void resetSpeedSamples();
+    std::vector<std::pair<qint64, uint64_t>> speedSamples; // GUI thread
+    QTimer* speedTimer = nullptr;
+    double measuredSpeed = -1; // none yet
+    bool fastForward = false;  // GUI thread
+    int speedBeforeFastForward = 100;
+    uint64_t advanceUntil = 0; // under the event mutex: run slices up to this count while paused
 };
