@@ -1,6 +1,7 @@
 #include "host/common/replay.h"
 
 #include "host/common/boundedread.h"
+#include "host/common/numbertext.h"
 
 #include "input/keybuffer.h"
 #include "option/option.h"
@@ -13,19 +14,6 @@
 namespace {
 
 const char* const buttonNames[] = {"filer", "menu", "el", "enter", "left", "up", "right", "down"};
-
-bool parseNumber(const std::string& text, uint64_t max, uint64_t* out) {
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* begin = text.data() + (hex ? 2 : 0);
-    const char* end = text.data() + text.size();
-    uint64_t value = 0;
-    const auto [ptr, ec] = std::from_chars(begin, end, value, hex ? 16 : 10);
-    if (begin == end || ec != std::errc() || ptr != end || value > max) {
-        return false;
-    }
-    *out = value;
-    return true;
-}
 
 // "press BUTTON" for a press or release code of one button, else "key 0xCODE".
 std::string eventText(uint16_t code) {
