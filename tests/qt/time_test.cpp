@@ -90,21 +90,19 @@ TEST_F(Time, TheSpeedIsRememberedForTheNextRun) {
     EXPECT_TRUE(shortcut(QKeySequence(Qt::ALT | Qt::Key_3))->isChecked());
 }
 
-// The speed shown is measured over a whole second and starts again whenever the pace changes,
-// so the catch-up after the File menu is never shown.
-TEST_F(Time, TheSpeedShownIsTheLastSecondsAndNeverACatchUp) {
+// The speed shown starts again whenever the pace changes, so the catch-up after the File
+// menu is never shown; the measuring itself is tested on SpeedMeter with a clock of its own.
+TEST_F(Time, TheSpeedShownStartsAgainWhenTheMenuCloses) {
     make();
     start();
     runProgram(program("spin.exf", spinner));
-    window->pauseEmulate(); // as the File menu does
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    window->resumeEmulate();
-    EXPECT_EQ(window->speedText(), QStringLiteral("100 %")); // nothing measured yet
     ASSERT_TRUE(waitUntil([&] { return window->speedText().contains(QStringLiteral(" of ")); }));
-    const QString shown = window->speedText();
-    const int percent = shown.left(shown.indexOf(QLatin1Char(' '))).toInt();
-    EXPECT_LE(percent, 110) << shown.toStdString(); // not the burst that made up for the menu
-    EXPECT_GE(percent, 50) << shown.toStdString();
+    window->pauseEmulate(); // as the File menu does
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    window->resumeEmulate();
+    EXPECT_EQ(window->speedText(), QStringLiteral("100 %")); // nothing measured since
+    EXPECT_TRUE(
+        waitUntil([&] { return window->speedText().contains(QStringLiteral(" of 100 %")); }));
 }
 
 } // namespace

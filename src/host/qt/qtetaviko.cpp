@@ -61,7 +61,6 @@ const QString zoomKey = QStringLiteral("view/zoom");
 const QString reloadOnChangeKey = QStringLiteral("emulation/reloadOnChange");
 const QString speedKey = QStringLiteral("emulation/speed");
 constexpr int speedSampleMs = 250;
-constexpr qint64 speedWindowMs = 1000;
 // An assembler writes its output in steps: the reload waits until the file is quiet.
 constexpr int changeSettleMs = 300;
 
@@ -1059,24 +1058,12 @@ Runner::Poll QTETaviko::poll() {
 }
 
 void QTETaviko::resetSpeedSamples() {
-    speedSamples.clear();
-    measuredSpeed = -1;
+    speedMeter.reset();
 }
 
 void QTETaviko::sampleSpeed() {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const uint64_t slices = publishedSlices.load(std::memory_order_relaxed);
-    if (!speedSamples.empty() && slices < speedSamples.back().second) {
-        speedSamples.clear(); // a new program counts from 0
-    }
-    speedSamples.emplace_back(now, slices);
-    while (speedSamples.size() > 1 && now - speedSamples[1].first >= speedWindowMs) {
-        speedSamples.erase(speedSamples.begin());
-    }
-    const auto& [then, before] = speedSamples.front();
-    if (now - then >= speedWindowMs * 9 / 10) {
-        measuredSpeed = static_cast<double>(slices - before) / 64.0 * 1000.0 / (now - then);
-    }
+    speedMeter.sample(QDateTime::currentMSecsSinceEpoch(),
+                      publishedSlices.load(std::memory_order_relaxed));
 }
 
 void QTETaviko::updateStatus() {
@@ -1125,9 +1112,10 @@ QString QTETaviko::speedText() const {
     if (fastForward) {
         return tr("Fast forward");
     }
-    if (measuredSpeed < 0) {
+    const std::optional<double> measured = speedMeter.speed();
+    if (!measured) {
         return setting; // less than a second measured since the pace changed
     }
     // What the emulation reaches, and what it was asked for.
-    return tr("%1 % of %2").arg(measuredSpeed * 100.0, 0, 'f', 0).arg(setting);
+    return tr("%1 % of %2").arg(*measured * 100.0, 0, 'f', 0).arg(setting);
 }

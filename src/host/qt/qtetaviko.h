@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/common/runner.h"
+#include "host/common/speedmeter.h"
 #include "host/qt/keymap.h"
 #include "main/taviko.h"
 
@@ -237,10 +238,9 @@ private:
     // when the pace changes, so that a catch-up is never shown as speed.
     void sampleSpeed();
     void resetSpeedSamples();
-    std::vector<std::pair<qint64, uint64_t>> speedSamples; // GUI thread
+    SpeedMeter speedMeter; // GUI thread
     QTimer* speedTimer = nullptr;
-    double measuredSpeed = -1; // none yet
-    bool fastForward = false;  // GUI thread
+    bool fastForward = false; // GUI thread
     int speedBeforeFastForward = 100;
     uint64_t advanceUntil = 0; // under the event mutex: run slices up to this count while paused
 };
