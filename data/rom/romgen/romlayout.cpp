@@ -29,12 +29,6 @@ const RomLayout::ImageSlot imageTable[] = {
     {0x264049, 24, 12},  {0x2653EF, 102, 64},
 };
 
-std::string hex(unsigned long value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%lX", value);
-    return text;
-}
-
 } // namespace
 
 std::span<const RomLayout::ImageSlot> RomLayout::images() {
@@ -73,42 +67,42 @@ void RomLayout::check(std::span<const TextPicture> pictures, const std::string& 
         if (picture.kind == TextPicture::Kind::Image) {
             const auto slot = imageSlots.find(picture.address);
             if (slot == imageSlots.end()) {
-                throw RomGenError(place + "the ROM has no image at " + hex(picture.address));
+                throw RomGenError(place + "the ROM has no image at " + hexText(picture.address));
             }
             if (slot->second.width != picture.width || slot->second.height != picture.height) {
-                throw RomGenError(place + "the image at " + hex(picture.address) + " is " +
+                throw RomGenError(place + "the image at " + hexText(picture.address) + " is " +
                                   std::to_string(slot->second.width) + " x " +
                                   std::to_string(slot->second.height) + ", not " +
                                   std::to_string(picture.width) + " x " +
                                   std::to_string(picture.height));
             }
             if (auto [it, fresh] = drawnImages.emplace(picture.address, &picture); !fresh) {
-                throw RomGenError(place + "the image at " + hex(picture.address) +
+                throw RomGenError(place + "the image at " + hexText(picture.address) +
                                   " is also drawn in " + it->second->fileName);
             }
         } else {
             const std::pair key{picture.code, picture.copy};
             if (!glyphSlots.contains(key)) {
-                throw RomGenError(place + "the ROM has no external character " + hex(picture.code) +
-                                  (picture.copy == 2 ? " (copy 2)" : ""));
+                throw RomGenError(place + "the ROM has no external character " +
+                                  hexText(picture.code) + (picture.copy == 2 ? " (copy 2)" : ""));
             }
             if (auto [it, fresh] = drawnGlyphs.emplace(key, &picture); !fresh) {
-                throw RomGenError(place + "the external character " + hex(picture.code) +
+                throw RomGenError(place + "the external character " + hexText(picture.code) +
                                   " is also drawn in " + it->second->fileName);
             }
         }
     }
     for (const ImageSlot& slot : images()) {
         if (!drawnImages.contains(slot.address)) {
-            throw RomGenError(where + ": no picture for the image at " + hex(slot.address) + " (" +
-                              std::to_string(slot.width) + " x " + std::to_string(slot.height) +
-                              ")");
+            throw RomGenError(where + ": no picture for the image at " + hexText(slot.address) +
+                              " (" + std::to_string(slot.width) + " x " +
+                              std::to_string(slot.height) + ")");
         }
     }
     for (const GaijiSlot& slot : gaiji()) {
         if (!drawnGlyphs.contains({slot.code, slot.copy})) {
-            throw RomGenError(where + ": no picture for the external character " + hex(slot.code) +
-                              (slot.copy == 2 ? " (copy 2)" : ""));
+            throw RomGenError(where + ": no picture for the external character " +
+                              hexText(slot.code) + (slot.copy == 2 ? " (copy 2)" : ""));
         }
     }
 }

@@ -8,12 +8,6 @@
 
 namespace {
 
-std::string hex(unsigned long value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%lX", value);
-    return text;
-}
-
 std::size_t imageSize(const TextPicture& picture) {
     return 4 + static_cast<std::size_t>(picture.width) * ((picture.height + 7) / 8);
 }
@@ -45,13 +39,14 @@ std::vector<unsigned char> RomPacker::packImages(std::span<const TextPicture> pi
     for (const TextPicture* image : images) {
         const std::size_t size = imageSize(*image);
         if (image->address < start || image->address >= end || size > end - image->address) {
-            throw RomGenError(image->fileName + ":1: the image at " + hex(image->address) + " (" +
-                              std::to_string(size) + " bytes) does not fit the ROM image area " +
-                              hex(start) + ".." + hex(end - 1));
+            throw RomGenError(image->fileName + ":1: the image at " + hexText(image->address) +
+                              " (" + std::to_string(size) +
+                              " bytes) does not fit the ROM image area " + hexText(start) + ".." +
+                              hexText(end - 1));
         }
         if (previous != nullptr && previous->address + imageSize(*previous) > image->address) {
-            throw RomGenError(image->fileName + ":1: the image at " + hex(image->address) +
-                              " overlaps the one at " + hex(previous->address) + " (" +
+            throw RomGenError(image->fileName + ":1: the image at " + hexText(image->address) +
+                              " overlaps the one at " + hexText(previous->address) + " (" +
                               previous->fileName + ")");
         }
         const std::size_t offset = image->address - start;

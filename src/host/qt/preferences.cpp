@@ -41,7 +41,7 @@ const std::vector<Preferences::Setting>& Preferences::settings() {
 
 namespace {
 
-QString storeKey(const char* key) {
+QString settingKey(const char* key) {
     return QStringLiteral("%1/%2").arg(QLatin1String(Preferences::group), QLatin1String(key));
 }
 
@@ -158,9 +158,9 @@ void Preferences::save(const Option& fromFile) {
             value = line->text().toLocal8Bit().toStdString();
         }
         if (value == valueOf(fromFile, s.key)) {
-            store.remove(storeKey(s.key));
+            store.remove(settingKey(s.key));
         } else {
-            store.setValue(storeKey(s.key), QString::fromLocal8Bit(value.c_str()));
+            store.setValue(settingKey(s.key), QString::fromLocal8Bit(value.c_str()));
         }
     }
     store.setValue(QLatin1String(volumeKey), qobject_cast<QSlider*>(fields.at(volumeKey))->value());
@@ -172,7 +172,7 @@ void Preferences::apply(const QSettings& store, Option& options,
         if (std::find(keep.begin(), keep.end(), s.key) != keep.end()) {
             continue;
         }
-        const QString key = storeKey(s.key);
+        const QString key = settingKey(s.key);
         if (store.contains(key)) {
             const QByteArray value = store.value(key).toString().toLocal8Bit();
             Option probe = options;
