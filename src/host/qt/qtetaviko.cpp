@@ -7,6 +7,7 @@
 #include "host/common/replaysession.h"
 #include "host/common/runner.h"
 #include "host/common/sdlsound.h"
+#include "host/qt/elidedlabel.h"
 #include "host/qt/helptexts.h"
 #include "host/qt/keymapdialog.h"
 #include "host/qt/loadcheck.h"
@@ -33,6 +34,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -134,20 +136,29 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
     qteLcd = new QTELcd(machine->getCMLcd(), fonts, this);
     setCentralWidget(qteLcd);
     machine->setSDLcd(qteLcd);
-    statusLabel = new QLabel(this);
-    statusBar()->addWidget(statusLabel, 1);
+    // The state and a fault share the bar's room in a box of their own: the bar lays itself
+    // out again only when its height changes.
+    auto* shared = new QWidget(this);
+    shared->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* sharedLayout = new QHBoxLayout(shared);
+    sharedLayout->setContentsMargins(0, 0, 0, 0);
+    statusLabel = new ElidedLabel(Qt::ElideMiddle, shared);
+    statusLabel->setObjectName(QStringLiteral("status"));
+    sharedLayout->addWidget(statusLabel, 1);
+    // As wide as the bar allows: a fault must be readable.
+    faultLabel = new ElidedLabel(Qt::ElideMiddle, shared);
+    faultLabel->setObjectName(QStringLiteral("fault"));
+    faultLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    faultLabel->hide();
+    sharedLayout->addWidget(faultLabel);
+    statusBar()->addWidget(shared, 1);
     speedLabel = new QLabel(this);
     speedLabel->setToolTip(tr("Measured speed, and the setting of Emulation > Speed"));
     problemLabel = new QLabel(this);
     problemLabel->setObjectName(QStringLiteral("problem"));
     problemLabel->hide();
     statusBar()->addWidget(problemLabel);
-    faultLabel = new QLabel(this);
-    faultLabel->setObjectName(QStringLiteral("fault"));
-    faultLabel->setToolTip(tr("Show the log"));
-    faultLabel->hide();
-    statusBar()->addPermanentWidget(faultLabel);
-    for (QLabel* link : {problemLabel, faultLabel}) {
+    for (QLabel* link : std::initializer_list<QLabel*>{problemLabel, faultLabel}) {
         link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
         connect(link, &QLabel::linkActivated, this, &QTETaviko::showLog);
     }
@@ -1083,15 +1094,33 @@ void QTETaviko::updateStatus() {
     speedLabel->setText(speedText());
     setWindowTitle(titleText());
     const QString fault = faultText();
+    faultLabel->setFullText(fault, QStringLiteral("log"));
     faultLabel->setVisible(!fault.isEmpty());
-    if (!fault.isEmpty()) {
-        faultLabel->setText(QStringLiteral("<a href=\"log\">%1</a>").arg(fault.toHtmlEscaped()));
+    statusLabel->setFullText(statusText());
+    layoutStatus();
+}
+
+void QTETaviko::layoutStatus() {
+    if (!faultLabel->isVisibleTo(this)) {
+        return;
     }
-    const int room = std::max(40, width() - speedLabel->sizeHint().width() -
-                                      (fault.isEmpty() ? 0 : faultLabel->sizeHint().width()) - 16);
-    statusLabel->setText(
-        statusLabel->fontMetrics().elidedText(statusText(), Qt::ElideMiddle, room));
-    statusLabel->setToolTip(statusText());
+    // The fault takes what it needs; the state's first word ("Running") stays in sight.
+    constexpr int gaps = 24;
+    int room = statusBar()->contentsRect().width() - speedLabel->sizeHint().width() - gaps;
+    if (problemLabel->isVisibleTo(this)) {
+        room -= problemLabel->sizeHint().width();
+    }
+    const QString state = statusLabel->fullText().section(QLatin1Char(':'), 0, 0);
+    const int keep =
+        std::min(statusLabel->fullWidth(),
+                 statusLabel->fontMetrics().horizontalAdvance(state + QChar(0x2026)) + 4);
+    const int width = std::clamp(room - keep, 0, faultLabel->fullWidth());
+    faultLabel->setFixedWidth(width);
+}
+
+void QTETaviko::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    layoutStatus();
 }
 
 QString QTETaviko::statusText() const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class ElidedLabel;
 class EventMutex;
 class FtFontSet;
 class LoadCheck;
@@ -157,6 +158,7 @@ protected:
     // Tab is the fast-forward key, not a move between widgets.
     bool focusNextPrevChild(bool) override { return false; }
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
@@ -182,6 +184,8 @@ private:
     void buildPalette();
     void rebuildRecentMenu();
     void checkZoom();
+    // Shares the status bar's width between the state and a fault.
+    void layoutStatus();
     void publishState();
     // The runner's poll on the emulation thread: Again when a request was served since the
     // last one.
@@ -207,11 +211,11 @@ private:
     QAction* fullScreenAction = nullptr;
     VirtualScreen* virtualScreen = nullptr; // child window
     QToolBar* palette = nullptr;
-    QLabel* statusLabel = nullptr;
+    ElidedLabel* statusLabel = nullptr;
     QLabel* speedLabel = nullptr;
-    QLabel* faultLabel = nullptr;   // a link to the log
-    QLabel* problemLabel = nullptr; // likewise
-    LogWindow* logWindow = nullptr; // child window
+    ElidedLabel* faultLabel = nullptr; // a link to the log
+    QLabel* problemLabel = nullptr;    // likewise
+    LogWindow* logWindow = nullptr;    // child window
     QTimer* statusTimer = nullptr;
     int guiDepth = 0;     // GUI thread only
     int eventFlag = 0;    // under the event mutex
