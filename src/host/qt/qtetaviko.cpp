@@ -21,6 +21,7 @@
 #include "input/keybuffer.h"
 #include "lcd/cmlcd.h"
 #include "lcd/cmlcdpix.h"
+#include "lcd/lcdimage.h"
 #include "log/log.h"
 #include "option/option.h"
 
@@ -36,6 +37,7 @@
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -158,6 +160,11 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
     problemLabel->setObjectName(QStringLiteral("problem"));
     problemLabel->hide();
     statusBar()->addWidget(problemLabel);
+    gifLabel = new QLabel(this);
+    gifLabel->setObjectName(QStringLiteral("gifRecording"));
+    gifLabel->setStyleSheet(QStringLiteral("color: #c00000"));
+    gifLabel->hide();
+    statusBar()->addPermanentWidget(gifLabel);
     for (QLabel* link : std::initializer_list<QLabel*>{problemLabel, faultLabel}) {
         link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
         connect(link, &QLabel::linkActivated, this, &QTETaviko::showLog);
@@ -276,6 +283,9 @@ void QTETaviko::buildMenus() {
                     [this] { takeScreenshot(Capture::VirtualScreen); });
     QAction* copy = view->addAction(tr("&Copy Screen"), this, &QTETaviko::copyScreenshot);
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    gifAction = view->addAction(tr("Record &GIF..."), this, &QTETaviko::recordGif);
+    gifAction->setObjectName(QStringLiteral("recordGif"));
+    gifAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
 }
 
 void QTETaviko::buildPalette() {
@@ -438,6 +448,95 @@ void QTETaviko::recordInput() {
     }
     if (const QString error = startRecording(path); !error.isEmpty()) {
         QMessageBox::warning(this, tr("Record input"), error);
+    }
+}
+
+QString QTETaviko::startGif(const QString& path, int scale) {
+    if (isRecordingGif()) {
+        return tr("A GIF is being recorded already.");
+    }
+    std::string error;
+    {
+        const GuiLock hold(*this);
+        gifRecorder = GifRecorder::open(path.toLocal8Bit().toStdString(),
+                                        scale == 0 ? qteLcd->getZoom() : scale, gifLimits,
+                                        LcdImage::fromCMLcd(*machine->getCMLcd()), &error);
+        if (!gifRecorder) {
+            return QString::fromLocal8Bit(error.c_str());
+        }
+        gifStopAsked = false;
+        gifUpdates = 0;
+        // Every frame update from now on, on the emulation thread.
+        qteLcd->setFrameTap([this](const LcdImage& levels, bool changed) {
+            if (gifRecorder->frame(levels, changed) != GifRecorder::Status::Recording &&
+                !gifStopAsked) {
+                gifStopAsked = true;
+                QMetaObject::invokeMethod(this, &QTETaviko::gifStopped, Qt::QueuedConnection);
+            }
+            gifUpdates.store(gifRecorder->updates(), std::memory_order_relaxed);
+        });
+    }
+    gifPath = path;
+    gifAction->setText(tr("Stop &GIF Recording"));
+    updateStatus();
+    return {};
+}
+
+QString QTETaviko::stopGif() {
+    if (!isRecordingGif()) {
+        return {};
+    }
+    std::string error;
+    {
+        const GuiLock hold(*this);
+        qteLcd->setFrameTap({});
+        error = gifRecorder->finish();
+        gifRecorder.reset();
+    }
+    gifPath.clear();
+    gifAction->setText(tr("Record &GIF..."));
+    updateStatus();
+    return QString::fromLocal8Bit(error.c_str());
+}
+
+void QTETaviko::gifStopped() {
+    if (!isRecordingGif()) {
+        return;
+    }
+    QString why;
+    {
+        const GuiLock hold(*this);
+        why = QString::fromStdString(gifRecorder->problem());
+    }
+    const QString path = gifPath;
+    const QString error = stopGif();
+    showWarning(tr("GIF Recording"),
+                error.isEmpty() ? tr("%1: the recording stopped. The GIF is in %2.").arg(why, path)
+                                : error);
+}
+
+void QTETaviko::recordGif() {
+    if (isRecordingGif()) {
+        if (const QString error = stopGif(); !error.isEmpty()) {
+            QMessageBox::warning(this, tr("Record GIF"), error);
+        }
+        return;
+    }
+    bool ok = false;
+    const int scale = QInputDialog::getInt(this, tr("Record GIF"),
+                                           tr("Pixels per dot of the 102 \u00d7 64 display:"),
+                                           getZoom(), 1, GifRecorder::maxScale, 1, &ok);
+    if (!ok) {
+        return;
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Record GIF"), folder + QStringLiteral("/velmo.gif"), tr("GIF images (*.gif)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (const QString error = startGif(path, scale); !error.isEmpty()) {
+        QMessageBox::warning(this, tr("Record GIF"), error);
     }
 }
 
@@ -929,6 +1028,7 @@ void QTETaviko::openFile() {
 }
 
 void QTETaviko::closeEvent(QCloseEvent* e) {
+    stopGif();
     {
         const GuiLock hold(*this);
         eventFlag = 1;
@@ -1092,6 +1192,15 @@ void QTETaviko::sampleSpeed() {
 
 void QTETaviko::updateStatus() {
     speedLabel->setText(speedText());
+    gifLabel->setVisible(isRecordingGif());
+    if (isRecordingGif()) {
+        const uint64_t seconds = gifUpdates.load(std::memory_order_relaxed) / 64;
+        gifLabel->setText(QStringLiteral("\u25cf GIF %1:%2")
+                              .arg(seconds / 60)
+                              .arg(seconds % 60, 2, 10, QLatin1Char('0')));
+        gifLabel->setToolTip(
+            tr("Recording the display to %1 (View > Stop GIF Recording)").arg(gifPath));
+    }
     setWindowTitle(titleText());
     const QString fault = faultText();
     faultLabel->setFullText(fault, QStringLiteral("log"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/common/runner.h"
+#include "host/qt/gifrecorder.h"
 #include "host/qt/keymap.h"
 #include "main/taviko.h"
 
@@ -114,6 +115,12 @@ public:
     QString playReplay(const QString& path, bool force = false);
     bool isRecording() const;
     bool isPlayingReplay() const;
+    // View > Record GIF: the display from now on, the 102 x 64 window at scale (0 for the
+    // zoom), until stopGif() or a limit. An error message, or empty.
+    QString startGif(const QString& path, int scale = 0);
+    QString stopGif();
+    bool isRecordingGif() const { return !gifPath.isEmpty(); }
+    void setGifLimits(const GifRecorder::Limits& limits) { gifLimits = limits; }
 
 public Q_SLOTS:
     void openFile();
@@ -151,6 +158,8 @@ public Q_SLOTS:
     void updateStatus();
     void recordInput();
     void playReplayFile();
+    // Starts (asking for the scale and the file) or stops the GIF recording.
+    void recordGif();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -199,6 +208,15 @@ private:
     std::unique_ptr<SDLSound> sound;
     std::unique_ptr<ReplaySession> replaySession; // under the event mutex
     QString recordPath;                           // GUI thread
+    std::unique_ptr<GifRecorder> gifRecorder;     // under the event mutex
+    QString gifPath;                              // GUI thread: the recording's file
+    GifRecorder::Limits gifLimits;                // GUI thread
+    bool gifStopAsked = false;                    // under the event mutex
+    std::atomic<uint64_t> gifUpdates{0};          // the recording's length, for the status bar
+    QAction* gifAction = nullptr;
+    QLabel* gifLabel = nullptr;
+    // A limit ended the recording (GUI thread).
+    void gifStopped();
     QAction* recordAction = nullptr;
     std::atomic<int> publishedReplay{0}; // ReplaySession::State, for the status bar
     QTELcd* qteLcd = nullptr;            // child widget
