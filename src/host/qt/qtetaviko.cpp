@@ -8,6 +8,7 @@
 #include "host/common/runner.h"
 #include "host/common/sdlsound.h"
 #include "host/qt/elidedlabel.h"
+#include "host/qt/gamecontrollers.h"
 #include "host/qt/helptexts.h"
 #include "host/qt/keymapdialog.h"
 #include "host/qt/loadcheck.h"
@@ -17,6 +18,7 @@
 #include "host/qt/qteframe.h"
 #include "host/qt/qtelcd.h"
 #include "host/qt/recentfiles.h"
+#include "host/qt/shortcutsdialog.h"
 #include "host/qt/virtualscreen.h"
 #include "input/keybuffer.h"
 #include "lcd/cmlcd.h"
@@ -53,6 +55,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -101,6 +104,7 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
       replaySession(std::make_unique<ReplaySession>(*machine)) {
     loadResources();
     keyMap.load(settings);
+    controllerMap.load(settings);
     // From the start, so that it has every line.
     logWindow = new LogWindow(this, {Log::getInstance(), &machine->getLog()});
     machine->setupLog();
@@ -133,7 +137,24 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
         machine->setSDSound(sound.get());
         applyVolume();
     }
+    // Off in the desktop's settings for a machine whose controllers should be left alone.
+    controllers = std::make_unique<GameControllers>(
+        nullptr, settings.value(QStringLiteral("controller/enabled"), true).toBool());
+    if (!controllers->problem().isEmpty()) {
+        Log::getInstance()->output(Log::LogLevel::Warning, "Warning. No game controllers: %s\n",
+                                   controllers->problem().toUtf8().constData());
+    }
+    connect(controllers.get(), &GameControllers::button, this, &QTETaviko::controllerButton);
+    for (const auto& [signal, what] :
+         {std::pair{&GameControllers::connected, "Game controller connected: %s\n"},
+          std::pair{&GameControllers::disconnected, "Game controller removed: %s\n"}}) {
+        connect(controllers.get(), signal, this, [this, what](const QString& name) {
+            const GuiLock hold(*this); // the log is written under the event mutex
+            Log::getInstance()->output(Log::LogLevel::Info, what, name.toUtf8().constData());
+        });
+    }
     buildMenus();
+    registerShortcuts();
     buildPalette();
     qteLcd = new QTELcd(machine->getCMLcd(), fonts, this);
     setCentralWidget(qteLcd);
@@ -191,6 +212,7 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
 }
 
 QTETaviko::~QTETaviko() {
+    controllers.reset(); // its last events must not reach a window half gone
     logWindow->detach(); // the machine's log goes before the window
     machine->setSDSound(nullptr);
     machine->setSDLcd(nullptr);
@@ -215,6 +237,8 @@ void QTETaviko::buildMenus() {
     prefs->setMenuRole(QAction::PreferencesRole);
     QAction* deviceKeys = edit->addAction(tr("Device &Keys..."), this, &QTETaviko::showKeyMap);
     deviceKeys->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    edit->addAction(tr("&Shortcuts..."), this, &QTETaviko::showShortcuts)
+        ->setObjectName(QStringLiteral("shortcuts"));
 
     QMenu* emulation = menuBar()->addMenu(tr("&Emulation"));
     pauseAction = emulation->addAction(tr("&Pause"));
@@ -236,6 +260,7 @@ void QTETaviko::buildMenus() {
     connect(reloadOnChangeAction, &QAction::toggled, this, &QTETaviko::setReloadOnChange);
     emulation->addSeparator();
     recordAction = emulation->addAction(tr("Record &input..."), this, &QTETaviko::recordInput);
+    recordAction->setObjectName(QStringLiteral("recordInput"));
     emulation->addAction(tr("Play re&play..."), this, &QTETaviko::playReplayFile);
     emulation->addSeparator();
     QMenu* speedMenu = emulation->addMenu(tr("&Speed"));
@@ -286,6 +311,59 @@ void QTETaviko::buildMenus() {
     gifAction = view->addAction(tr("Record &GIF..."), this, &QTETaviko::recordGif);
     gifAction->setObjectName(QStringLiteral("recordGif"));
     gifAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+}
+
+void QTETaviko::registerShortcuts() {
+    QString letters;
+    for (QAction* menu : menuBar()->actions()) {
+        const QString text = menu->text();
+        if (const qsizetype amp = text.indexOf(QLatin1Char('&'));
+            amp >= 0 && amp + 1 < text.size()) {
+            letters += text[amp + 1];
+        }
+    }
+    shortcuts = ShortcutMap(letters);
+    const auto clean = [](QString text) {
+        return text.remove(QLatin1Char('&')).remove(QStringLiteral("...")).trimmed();
+    };
+    std::function<void(QMenu*, const QString&)> walk = [&](QMenu* menu, const QString& path) {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || a == recentMenu->menuAction()) {
+                continue;
+            }
+            const QString title = path + QStringLiteral(" > ") + clean(a->text());
+            if (a->menu() != nullptr) {
+                walk(a->menu(), title);
+                continue;
+            }
+            // The entries whose text changes have names of their own.
+            const QString id = a->objectName().isEmpty() ? title : a->objectName();
+            shortcuts.add(id, title, a->shortcut());
+            shortcutActions.push_back(a);
+        }
+    };
+    for (QAction* menu : menuBar()->actions()) {
+        if (menu->menu() != nullptr) {
+            walk(menu->menu(), clean(menu->text()));
+        }
+    }
+    shortcuts.load(settings);
+    setShortcutMap(shortcuts);
+}
+
+void QTETaviko::setShortcutMap(const ShortcutMap& map) {
+    shortcuts = map;
+    shortcuts.save(settings);
+    for (size_t i = 0; i < shortcutActions.size(); ++i) {
+        shortcutActions[i]->setShortcut(shortcuts.entries()[i].keys);
+    }
+}
+
+void QTETaviko::showShortcuts() {
+    ShortcutsDialog dialog(shortcuts, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        setShortcutMap(dialog.shortcutMap());
+    }
 }
 
 void QTETaviko::buildPalette() {
@@ -804,6 +882,11 @@ std::vector<std::pair<QString, QString>> QTETaviko::keyRows() const {
     for (const KeyMap::Binding& b : keyMap.bindings()) {
         rows.emplace_back(QString::fromLatin1(b.button), KeyMap::keyName(b.key));
     }
+    rows.emplace_back(tr("Game controller (the left stick moves as the d-pad)"), QString());
+    for (size_t i = 0; i < ControllerMap::buttonCount; ++i) {
+        rows.emplace_back(QString::fromLatin1(keyMap.bindings()[i].button),
+                          ControllerMap::buttonName(controllerMap.buttonOf(i)));
+    }
     rows.emplace_back(tr("Menus"), QString());
     for (QAction* menu : menuBar()->actions()) {
         if (menu->menu() == nullptr) {
@@ -893,10 +976,30 @@ void QTETaviko::setKeyMap(const KeyMap& map) {
     keyMap.save(settings);
 }
 
+void QTETaviko::setControllerMap(const ControllerMap& map) {
+    controllerMap = map;
+    controllerMap.save(settings);
+}
+
+void QTETaviko::controllerButton(int button, bool down) {
+    if (keyMapDialog != nullptr) {
+        keyMapDialog->controllerButton(button, down);
+        return;
+    }
+    if (const unsigned short bits = controllerMap.bitsFor(button); bits != 0) {
+        postKeys({static_cast<unsigned short>((down ? KeyBuffer::pressed : KeyBuffer::released) |
+                                              bits)});
+    }
+}
+
 void QTETaviko::showKeyMap() {
-    KeyMapDialog dialog(keyMap, this);
-    if (dialog.exec() == QDialog::Accepted) {
+    KeyMapDialog dialog(keyMap, controllerMap, this);
+    keyMapDialog = &dialog;
+    const int result = dialog.exec();
+    keyMapDialog = nullptr;
+    if (result == QDialog::Accepted) {
         setKeyMap(dialog.keyMap());
+        setControllerMap(dialog.controllerMap());
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "host/common/runner.h"
+#include "host/qt/controllermap.h"
 #include "host/qt/gifrecorder.h"
 #include "host/qt/keymap.h"
+#include "host/qt/shortcutmap.h"
 #include "main/taviko.h"
 
 #include <QMainWindow>
@@ -17,6 +19,8 @@
 class ElidedLabel;
 class EventMutex;
 class FtFontSet;
+class GameControllers;
+class KeyMapDialog;
 class LoadCheck;
 class LogWindow;
 class QFileSystemWatcher;
@@ -150,6 +154,15 @@ public Q_SLOTS:
     void showKeyMap();
     const KeyMap& getKeyMap() const { return keyMap; }
     void setKeyMap(const KeyMap& map);
+    // The menus' shortcuts (Edit > Shortcuts), kept in the desktop's settings.
+    const ShortcutMap& getShortcutMap() const { return shortcuts; }
+    void setShortcutMap(const ShortcutMap& map);
+    void showShortcuts();
+    const ControllerMap& getControllerMap() const { return controllerMap; }
+    void setControllerMap(const ControllerMap& map);
+    GameControllers& getControllers() const { return *controllers; }
+    // Edit > Device Keys while it is open (its controller buttons go to it, not the device).
+    KeyMapDialog* getKeyMapDialog() const { return keyMapDialog; }
     // The sound's volume from the settings.
     void applyVolume();
     void showAbout();
@@ -190,6 +203,8 @@ private:
     static QString fileSignature(const QString& path);
     void programFileChanged();
     void buildMenus();
+    // Every menu entry into shortcuts, with the keys buildMenus gave as the defaults.
+    void registerShortcuts();
     void buildPalette();
     void rebuildRecentMenu();
     void checkZoom();
@@ -242,7 +257,13 @@ private:
     QString programName;  // GUI thread
     QString programPath;  // GUI thread
     std::string optionFile;
-    KeyMap keyMap;            // GUI thread
+    KeyMap keyMap;                         // GUI thread
+    ShortcutMap shortcuts;                 // GUI thread
+    std::vector<QAction*> shortcutActions; // shortcuts' entries' actions, in order
+    ControllerMap controllerMap;           // GUI thread
+    std::unique_ptr<GameControllers> controllers;
+    KeyMapDialog* keyMapDialog = nullptr; // while open
+    void controllerButton(int button, bool down);
     QString programSignature; // GUI thread: programPath's when it was loaded
     std::unique_ptr<LoadCheck> loadCheck;
     QFileSystemWatcher* watcher = nullptr;
