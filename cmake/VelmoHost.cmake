@@ -23,11 +23,12 @@ file(GLOB qt_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/qt/*.cpp)
 list(FILTER qt_srcs EXCLUDE REGEX "/main\\.cpp$")
 if(qt_srcs)
   find_package(Qt6 REQUIRED COMPONENTS Widgets Svg)
+  find_package(GIF REQUIRED) # giflib: the display recorded as an animated GIF
   add_library(velmo_qt STATIC ${qt_srcs} ${CMAKE_SOURCE_DIR}/src/host/qt/velmo.qrc)
   set_target_properties(velmo_qt PROPERTIES AUTOMOC ON AUTORCC ON)
   # Device headers use Qt's keywords (slots, emit) as names.
   target_compile_definitions(velmo_qt PUBLIC VELMO_VERSION="${PROJECT_VERSION}" QT_NO_KEYWORDS)
-  target_link_libraries(velmo_qt PUBLIC Qt6::Widgets Qt6::Svg velmo_host velmo_core)
+  target_link_libraries(velmo_qt PUBLIC Qt6::Widgets Qt6::Svg GIF::GIF velmo_host velmo_core)
   add_executable(velmo ${CMAKE_SOURCE_DIR}/src/host/qt/main.cpp)
   target_link_libraries(velmo PRIVATE velmo_qt)
 endif()

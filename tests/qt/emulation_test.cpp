@@ -1,6 +1,7 @@
 #include "desktopfixture.h"
 
 #include "base/tavikostate.h"
+#include "host/qt/elidedlabel.h"
 #include "host/qt/logwindow.h"
 #include "host/qt/qtefiledialog.h"
 #include "host/qt/qtelcd.h"
@@ -17,6 +18,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -310,7 +312,7 @@ TEST_F(Emulation, AFaultShowsInTheStatusBarAndTheProgramGoesOn) {
     auto* label = window->findChild<QLabel*>(QStringLiteral("fault"));
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(waitUntil([&] { return label->isVisible(); }));
-    EXPECT_TRUE(label->text().contains(QStringLiteral("Fault: undefined instruction")));
+    EXPECT_EQ(label->toolTip(), window->faultText()); // whole, however narrow the bar
     EXPECT_FALSE(window->getLogWindow()->isVisible());
     Q_EMIT label->linkActivated(QStringLiteral("log"));
     EXPECT_TRUE(window->getLogWindow()->isVisible());
@@ -495,3 +497,46 @@ TEST_F(Emulation, AKeyPressReachesTheRunningProgram) {
 }
 
 } // namespace
+
+// At 1x the window is narrow: the fault stays readable, elided within the status bar (the start
+// of its kind and its address kept), the whole text in its tooltip, and it still opens the log;
+// the window keeps its width. With room, at 4x, it is shown whole.
+TEST_F(Emulation, AFaultIsReadableAtTheSmallestZoom) {
+    make();
+    window->setZoom(1);
+    const int narrow = window->width();
+    start();
+    runProgram(program("faults.exf", ".org 0x8000\nstart: .byte 0xff\n bra start\n"));
+    const QString full = QStringLiteral("Fault: undefined instruction at pc 0x008001");
+    ASSERT_TRUE(waitUntil([&] { return window->faultText() == full; }));
+    auto* fault = window->findChild<ElidedLabel*>(QStringLiteral("fault"));
+    auto* status = window->findChild<ElidedLabel*>(QStringLiteral("status"));
+    ASSERT_NE(fault, nullptr);
+    ASSERT_NE(status, nullptr);
+    window->updateStatus();
+    ASSERT_TRUE(waitUntil([&] { return fault->isVisible() && fault->width() > 0; }));
+    waitUntil([] { return false; }, 100); // the layout settles
+
+    EXPECT_EQ(window->width(), narrow);
+    const QString shown = fault->shownText();
+    EXPECT_LE(fault->fontMetrics().horizontalAdvance(shown), fault->contentsRect().width());
+    const QRect at(fault->mapTo(window->statusBar(), QPoint(0, 0)), fault->size());
+    EXPECT_LE(at.right(), window->statusBar()->contentsRect().right());
+    EXPECT_LE(status->geometry().right(), fault->geometry().left());
+    if (shown != full) {
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Fault: u"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("0x008001"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    }
+    EXPECT_GE(shown.size(), full.size() / 2) << shown.toStdString();
+    EXPECT_EQ(fault->toolTip(), full);
+    EXPECT_TRUE(fault->text().startsWith(QStringLiteral("<a href=\"log\">")));
+    EXPECT_TRUE(status->shownText().startsWith(QStringLiteral("Run")))
+        << status->shownText().toStdString();
+    Q_EMIT fault->linkActivated(QStringLiteral("log"));
+    EXPECT_TRUE(window->getLogWindow()->isVisible());
+
+    window->setZoom(4);
+    EXPECT_TRUE(waitUntil([&] { return fault->shownText() == full; }))
+        << fault->shownText().toStdString();
+}

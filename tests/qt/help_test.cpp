@@ -49,8 +49,9 @@ TEST_F(Help, AboutTellsTheVersionLibrariesAndWhereThingsAre) {
     make();
     const QString about = window->aboutText();
     EXPECT_TRUE(about.contains(QStringLiteral("Velmo " VELMO_VERSION)));
-    for (const QString& lib : {QStringLiteral("Qt "), QStringLiteral("SDL 2."),
-                               QStringLiteral("FreeType 2."), QStringLiteral("libpng 1.")}) {
+    for (const QString& lib :
+         {QStringLiteral("Qt "), QStringLiteral("SDL 2."), QStringLiteral("FreeType 2."),
+          QStringLiteral("libpng 1."), QStringLiteral("giflib 5.")}) {
         EXPECT_TRUE(about.contains(lib)) << lib.toStdString();
     }
     EXPECT_TRUE(about.contains(QStringLiteral("LGPL")));

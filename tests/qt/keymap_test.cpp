@@ -60,7 +60,7 @@ class KeyMapping : public DesktopFixture {};
 // mapping is kept for the next run; the menus' keys are refused.
 TEST_F(KeyMapping, ARemappedKeyPostsTheButtonsCodes) {
     make();
-    KeyMapDialog dialog(window->getKeyMap(), nullptr);
+    KeyMapDialog dialog(window->getKeyMap(), window->getControllerMap(), nullptr);
     dialog.capture(3); // enter
     QKeyEvent f11(QEvent::KeyPress, Qt::Key_F11, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &f11);

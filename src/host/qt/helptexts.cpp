@@ -7,6 +7,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <gif_lib.h>
 #include <png.h>
 
 QString HelpTexts::keys(const std::vector<std::pair<QString, QString>>& rows) {
@@ -40,6 +41,10 @@ std::vector<QString> HelpTexts::libraries() {
             .arg(fc % 100),
         QStringLiteral("libpng %1 (libpng licence)")
             .arg(QString::fromLatin1(png_get_libpng_ver(nullptr))),
+        QStringLiteral("giflib %1.%2.%3 (MIT licence)")
+            .arg(GIFLIB_MAJOR)
+            .arg(GIFLIB_MINOR)
+            .arg(GIFLIB_RELEASE),
         QStringLiteral("CLI11 (BSD 3-clause licence)"),
         QStringLiteral("Shinonome fonts (public domain), IPAGothic (IPA Font Licence)"),
     };

@@ -76,13 +76,13 @@ bool KeyMap::isReserved(int key, int modifiers) {
     if ((modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0) {
         return true;
     }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35) {
+        return true; // the function keys are the menus' shortcuts' own
+    }
     switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
     case Qt::Key_Escape:
-    case Qt::Key_F1:
-    case Qt::Key_F10:
-    case Qt::Key_F11:
     case Qt::Key_Control:
     case Qt::Key_Alt:
     case Qt::Key_AltGr:

@@ -10,8 +10,8 @@ class QSettings;
 // The host keys of the eight device buttons. The defaults go by key position (the keys that
 // are Z, X, S and W on a US keyboard, and the cursor keys), through the scan code, so other
 // layouts get the same places; where the platform gives no scan code, by the key. A key the
-// user chooses is kept with both. Keys the menus need (with a modifier, Tab, Escape, F1, F10,
-// F11) cannot be chosen, so no mapping locks the user out.
+// user chooses is kept with both. Keys the menus need (with a modifier, the function keys,
+// Tab, Escape) cannot be chosen, so no mapping locks the user out.
 class KeyMap {
 public:
     struct Binding {

@@ -19,8 +19,12 @@ QTELcd::QTELcd(CMLcd* cmlcd, const FtFontSet& fonts, QWidget* parent)
 void QTELcd::updateWindow() {
     LcdImage::convert(*cmlcd, levels);
     // Most frames show what the last one did: nothing to repaint then.
-    if (levels.levels == shownLevels && levels.width == front.width() &&
-        levels.height == front.height()) {
+    const bool same = levels.levels == shownLevels && levels.width == front.width() &&
+                      levels.height == front.height();
+    if (frameTap) {
+        frameTap(levels, !same);
+    }
+    if (same) {
         return;
     }
     shownLevels = levels.levels;

@@ -7,7 +7,9 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // The LCD window. The emulation thread converts the shown levels into a grey image (level 0
@@ -27,6 +29,11 @@ public:
 
     // Emulation thread (or the GUI thread holding the event mutex).
     void updateWindow() override;
+
+    // Called at every frame update with the display's levels; changed is false when they are
+    // the last update's. Set with the event mutex held; runs on the emulation thread.
+    using FrameTap = std::function<void(const LcdImage& levels, bool changed)>;
+    void setFrameTap(FrameTap tap) { frameTap = std::move(tap); }
 
     // GUI thread: a copy of the image on show as the machine drew it, and its size.
     QImage shownImage() const;
@@ -62,6 +69,7 @@ private Q_SLOTS:
 
 private:
     LcdImage levels;                        // emulation thread
+    FrameTap frameTap;                      // under the event mutex
     std::vector<unsigned char> shownLevels; // emulation thread: those of the last frame made
     QImage back;                            // emulation thread
     mutable std::mutex swapLock;

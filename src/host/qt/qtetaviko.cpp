@@ -7,6 +7,8 @@
 #include "host/common/replaysession.h"
 #include "host/common/runner.h"
 #include "host/common/sdlsound.h"
+#include "host/qt/elidedlabel.h"
+#include "host/qt/gamecontrollers.h"
 #include "host/qt/helptexts.h"
 #include "host/qt/keymapdialog.h"
 #include "host/qt/loadcheck.h"
@@ -16,10 +18,12 @@
 #include "host/qt/qteframe.h"
 #include "host/qt/qtelcd.h"
 #include "host/qt/recentfiles.h"
+#include "host/qt/shortcutsdialog.h"
 #include "host/qt/virtualscreen.h"
 #include "input/keybuffer.h"
 #include "lcd/cmlcd.h"
 #include "lcd/cmlcdpix.h"
+#include "lcd/lcdimage.h"
 #include "log/log.h"
 #include "option/option.h"
 
@@ -33,7 +37,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHBoxLayout>
 #include <QIcon>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -49,6 +55,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -96,6 +103,7 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
       replaySession(std::make_unique<ReplaySession>(*machine)) {
     loadResources();
     keyMap.load(settings);
+    controllerMap.load(settings);
     // From the start, so that it has every line.
     logWindow = new LogWindow(this, {Log::getInstance(), &machine->getLog()});
     machine->setupLog();
@@ -128,25 +136,56 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
         machine->setSDSound(sound.get());
         applyVolume();
     }
+    // Off in the desktop's settings for a machine whose controllers should be left alone.
+    controllers = std::make_unique<GameControllers>(
+        nullptr, settings.value(QStringLiteral("controller/enabled"), true).toBool());
+    if (!controllers->problem().isEmpty()) {
+        Log::getInstance()->output(Log::LogLevel::Warning, "Warning. No game controllers: %s\n",
+                                   controllers->problem().toUtf8().constData());
+    }
+    connect(controllers.get(), &GameControllers::button, this, &QTETaviko::controllerButton);
+    for (const auto& [signal, what] :
+         {std::pair{&GameControllers::connected, "Game controller connected: %s\n"},
+          std::pair{&GameControllers::disconnected, "Game controller removed: %s\n"}}) {
+        connect(controllers.get(), signal, this, [this, what](const QString& name) {
+            const GuiLock hold(*this); // the log is written under the event mutex
+            Log::getInstance()->output(Log::LogLevel::Info, what, name.toUtf8().constData());
+        });
+    }
     buildMenus();
+    registerShortcuts();
     buildPalette();
     qteLcd = new QTELcd(machine->getCMLcd(), fonts, this);
     setCentralWidget(qteLcd);
     machine->setSDLcd(qteLcd);
-    statusLabel = new QLabel(this);
-    statusBar()->addWidget(statusLabel, 1);
+    // The state and a fault share the bar's room in a box of their own: the bar lays itself
+    // out again only when its height changes.
+    auto* shared = new QWidget(this);
+    shared->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* sharedLayout = new QHBoxLayout(shared);
+    sharedLayout->setContentsMargins(0, 0, 0, 0);
+    statusLabel = new ElidedLabel(Qt::ElideMiddle, shared);
+    statusLabel->setObjectName(QStringLiteral("status"));
+    sharedLayout->addWidget(statusLabel, 1);
+    // As wide as the bar allows: a fault must be readable.
+    faultLabel = new ElidedLabel(Qt::ElideMiddle, shared);
+    faultLabel->setObjectName(QStringLiteral("fault"));
+    faultLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    faultLabel->hide();
+    sharedLayout->addWidget(faultLabel);
+    statusBar()->addWidget(shared, 1);
     speedLabel = new QLabel(this);
     speedLabel->setToolTip(tr("Measured speed, and the setting of Emulation > Speed"));
     problemLabel = new QLabel(this);
     problemLabel->setObjectName(QStringLiteral("problem"));
     problemLabel->hide();
     statusBar()->addWidget(problemLabel);
-    faultLabel = new QLabel(this);
-    faultLabel->setObjectName(QStringLiteral("fault"));
-    faultLabel->setToolTip(tr("Show the log"));
-    faultLabel->hide();
-    statusBar()->addPermanentWidget(faultLabel);
-    for (QLabel* link : {problemLabel, faultLabel}) {
+    gifLabel = new QLabel(this);
+    gifLabel->setObjectName(QStringLiteral("gifRecording"));
+    gifLabel->setStyleSheet(QStringLiteral("color: #c00000"));
+    gifLabel->hide();
+    statusBar()->addPermanentWidget(gifLabel);
+    for (QLabel* link : std::initializer_list<QLabel*>{problemLabel, faultLabel}) {
         link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
         connect(link, &QLabel::linkActivated, this, &QTETaviko::showLog);
     }
@@ -172,6 +211,7 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
 }
 
 QTETaviko::~QTETaviko() {
+    controllers.reset(); // its last events must not reach a window half gone
     logWindow->detach(); // the machine's log goes before the window
     machine->setSDSound(nullptr);
     machine->setSDLcd(nullptr);
@@ -196,6 +236,8 @@ void QTETaviko::buildMenus() {
     prefs->setMenuRole(QAction::PreferencesRole);
     QAction* deviceKeys = edit->addAction(tr("Device &Keys..."), this, &QTETaviko::showKeyMap);
     deviceKeys->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    edit->addAction(tr("&Shortcuts..."), this, &QTETaviko::showShortcuts)
+        ->setObjectName(QStringLiteral("shortcuts"));
 
     QMenu* emulation = menuBar()->addMenu(tr("&Emulation"));
     pauseAction = emulation->addAction(tr("&Pause"));
@@ -217,6 +259,7 @@ void QTETaviko::buildMenus() {
     connect(reloadOnChangeAction, &QAction::toggled, this, &QTETaviko::setReloadOnChange);
     emulation->addSeparator();
     recordAction = emulation->addAction(tr("Record &input..."), this, &QTETaviko::recordInput);
+    recordAction->setObjectName(QStringLiteral("recordInput"));
     emulation->addAction(tr("Play re&play..."), this, &QTETaviko::playReplayFile);
     emulation->addSeparator();
     QMenu* speedMenu = emulation->addMenu(tr("&Speed"));
@@ -264,6 +307,62 @@ void QTETaviko::buildMenus() {
                     [this] { takeScreenshot(Capture::VirtualScreen); });
     QAction* copy = view->addAction(tr("&Copy Screen"), this, &QTETaviko::copyScreenshot);
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    gifAction = view->addAction(tr("Record &GIF..."), this, &QTETaviko::recordGif);
+    gifAction->setObjectName(QStringLiteral("recordGif"));
+    gifAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+}
+
+void QTETaviko::registerShortcuts() {
+    QString letters;
+    for (QAction* menu : menuBar()->actions()) {
+        const QString text = menu->text();
+        if (const qsizetype amp = text.indexOf(QLatin1Char('&'));
+            amp >= 0 && amp + 1 < text.size()) {
+            letters += text[amp + 1];
+        }
+    }
+    shortcuts = ShortcutMap(letters);
+    const auto clean = [](QString text) {
+        return text.remove(QLatin1Char('&')).remove(QStringLiteral("...")).trimmed();
+    };
+    std::function<void(QMenu*, const QString&)> walk = [&](QMenu* menu, const QString& path) {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || a == recentMenu->menuAction()) {
+                continue;
+            }
+            const QString title = path + QStringLiteral(" > ") + clean(a->text());
+            if (a->menu() != nullptr) {
+                walk(a->menu(), title);
+                continue;
+            }
+            // The entries whose text changes have names of their own.
+            const QString id = a->objectName().isEmpty() ? title : a->objectName();
+            shortcuts.add(id, title, a->shortcut());
+            shortcutActions.push_back(a);
+        }
+    };
+    for (QAction* menu : menuBar()->actions()) {
+        if (menu->menu() != nullptr) {
+            walk(menu->menu(), clean(menu->text()));
+        }
+    }
+    shortcuts.load(settings);
+    setShortcutMap(shortcuts);
+}
+
+void QTETaviko::setShortcutMap(const ShortcutMap& map) {
+    shortcuts = map;
+    shortcuts.save(settings);
+    for (size_t i = 0; i < shortcutActions.size(); ++i) {
+        shortcutActions[i]->setShortcut(shortcuts.entries()[i].keys);
+    }
+}
+
+void QTETaviko::showShortcuts() {
+    ShortcutsDialog dialog(shortcuts, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        setShortcutMap(dialog.shortcutMap());
+    }
 }
 
 void QTETaviko::buildPalette() {
@@ -426,6 +525,95 @@ void QTETaviko::recordInput() {
     }
     if (const QString error = startRecording(path); !error.isEmpty()) {
         QMessageBox::warning(this, tr("Record input"), error);
+    }
+}
+
+QString QTETaviko::startGif(const QString& path, int scale) {
+    if (isRecordingGif()) {
+        return tr("A GIF is being recorded already.");
+    }
+    std::string error;
+    {
+        const GuiLock hold(*this);
+        gifRecorder = GifRecorder::open(path.toLocal8Bit().toStdString(),
+                                        scale == 0 ? qteLcd->getZoom() : scale, gifLimits,
+                                        LcdImage::fromCMLcd(*machine->getCMLcd()), &error);
+        if (!gifRecorder) {
+            return QString::fromLocal8Bit(error.c_str());
+        }
+        gifStopAsked = false;
+        gifUpdates = 0;
+        // Every frame update from now on, on the emulation thread.
+        qteLcd->setFrameTap([this](const LcdImage& levels, bool changed) {
+            if (gifRecorder->frame(levels, changed) != GifRecorder::Status::Recording &&
+                !gifStopAsked) {
+                gifStopAsked = true;
+                QMetaObject::invokeMethod(this, &QTETaviko::gifStopped, Qt::QueuedConnection);
+            }
+            gifUpdates.store(gifRecorder->updates(), std::memory_order_relaxed);
+        });
+    }
+    gifPath = path;
+    gifAction->setText(tr("Stop &GIF Recording"));
+    updateStatus();
+    return {};
+}
+
+QString QTETaviko::stopGif() {
+    if (!isRecordingGif()) {
+        return {};
+    }
+    std::string error;
+    {
+        const GuiLock hold(*this);
+        qteLcd->setFrameTap({});
+        error = gifRecorder->finish();
+        gifRecorder.reset();
+    }
+    gifPath.clear();
+    gifAction->setText(tr("Record &GIF..."));
+    updateStatus();
+    return QString::fromLocal8Bit(error.c_str());
+}
+
+void QTETaviko::gifStopped() {
+    if (!isRecordingGif()) {
+        return;
+    }
+    QString why;
+    {
+        const GuiLock hold(*this);
+        why = QString::fromStdString(gifRecorder->problem());
+    }
+    const QString path = gifPath;
+    const QString error = stopGif();
+    showWarning(tr("GIF Recording"),
+                error.isEmpty() ? tr("%1: the recording stopped. The GIF is in %2.").arg(why, path)
+                                : error);
+}
+
+void QTETaviko::recordGif() {
+    if (isRecordingGif()) {
+        if (const QString error = stopGif(); !error.isEmpty()) {
+            QMessageBox::warning(this, tr("Record GIF"), error);
+        }
+        return;
+    }
+    bool ok = false;
+    const int scale = QInputDialog::getInt(this, tr("Record GIF"),
+                                           tr("Pixels per dot of the 102 \u00d7 64 display:"),
+                                           getZoom(), 1, GifRecorder::maxScale, 1, &ok);
+    if (!ok) {
+        return;
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Record GIF"), folder + QStringLiteral("/velmo.gif"), tr("GIF images (*.gif)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (const QString error = startGif(path, scale); !error.isEmpty()) {
+        QMessageBox::warning(this, tr("Record GIF"), error);
     }
 }
 
@@ -693,6 +881,11 @@ std::vector<std::pair<QString, QString>> QTETaviko::keyRows() const {
     for (const KeyMap::Binding& b : keyMap.bindings()) {
         rows.emplace_back(QString::fromLatin1(b.button), KeyMap::keyName(b.key));
     }
+    rows.emplace_back(tr("Game controller (the left stick moves as the d-pad)"), QString());
+    for (size_t i = 0; i < ControllerMap::buttonCount; ++i) {
+        rows.emplace_back(QString::fromLatin1(keyMap.bindings()[i].button),
+                          ControllerMap::buttonName(controllerMap.buttonOf(i)));
+    }
     rows.emplace_back(tr("Menus"), QString());
     for (QAction* menu : menuBar()->actions()) {
         if (menu->menu() == nullptr) {
@@ -782,10 +975,30 @@ void QTETaviko::setKeyMap(const KeyMap& map) {
     keyMap.save(settings);
 }
 
+void QTETaviko::setControllerMap(const ControllerMap& map) {
+    controllerMap = map;
+    controllerMap.save(settings);
+}
+
+void QTETaviko::controllerButton(int button, bool down) {
+    if (keyMapDialog != nullptr) {
+        keyMapDialog->controllerButton(button, down);
+        return;
+    }
+    if (const unsigned short bits = controllerMap.bitsFor(button); bits != 0) {
+        postKeys({static_cast<unsigned short>((down ? KeyBuffer::pressed : KeyBuffer::released) |
+                                              bits)});
+    }
+}
+
 void QTETaviko::showKeyMap() {
-    KeyMapDialog dialog(keyMap, this);
-    if (dialog.exec() == QDialog::Accepted) {
+    KeyMapDialog dialog(keyMap, controllerMap, this);
+    keyMapDialog = &dialog;
+    const int result = dialog.exec();
+    keyMapDialog = nullptr;
+    if (result == QDialog::Accepted) {
         setKeyMap(dialog.keyMap());
+        setControllerMap(dialog.controllerMap());
     }
 }
 
@@ -917,6 +1130,7 @@ void QTETaviko::openFile() {
 }
 
 void QTETaviko::closeEvent(QCloseEvent* e) {
+    stopGif();
     {
         const GuiLock hold(*this);
         eventFlag = 1;
@@ -1068,17 +1282,44 @@ void QTETaviko::sampleSpeed() {
 
 void QTETaviko::updateStatus() {
     speedLabel->setText(speedText());
+    gifLabel->setVisible(isRecordingGif());
+    if (isRecordingGif()) {
+        const uint64_t seconds = gifUpdates.load(std::memory_order_relaxed) / 64;
+        gifLabel->setText(QStringLiteral("\u25cf GIF %1:%2")
+                              .arg(seconds / 60)
+                              .arg(seconds % 60, 2, 10, QLatin1Char('0')));
+        gifLabel->setToolTip(
+            tr("Recording the display to %1 (View > Stop GIF Recording)").arg(gifPath));
+    }
     setWindowTitle(titleText());
     const QString fault = faultText();
+    faultLabel->setFullText(fault, QStringLiteral("log"));
     faultLabel->setVisible(!fault.isEmpty());
-    if (!fault.isEmpty()) {
-        faultLabel->setText(QStringLiteral("<a href=\"log\">%1</a>").arg(fault.toHtmlEscaped()));
+    statusLabel->setFullText(statusText());
+    layoutStatus();
+}
+
+void QTETaviko::layoutStatus() {
+    if (!faultLabel->isVisibleTo(this)) {
+        return;
     }
-    const int room = std::max(40, width() - speedLabel->sizeHint().width() -
-                                      (fault.isEmpty() ? 0 : faultLabel->sizeHint().width()) - 16);
-    statusLabel->setText(
-        statusLabel->fontMetrics().elidedText(statusText(), Qt::ElideMiddle, room));
-    statusLabel->setToolTip(statusText());
+    // The fault takes what it needs; the state's first word ("Running") stays in sight.
+    constexpr int gaps = 24;
+    int room = statusBar()->contentsRect().width() - speedLabel->sizeHint().width() - gaps;
+    if (problemLabel->isVisibleTo(this)) {
+        room -= problemLabel->sizeHint().width();
+    }
+    const QString state = statusLabel->fullText().section(QLatin1Char(':'), 0, 0);
+    const int keep =
+        std::min(statusLabel->fullWidth(),
+                 statusLabel->fontMetrics().horizontalAdvance(state + QChar(0x2026)) + 4);
+    const int width = std::clamp(room - keep, 0, faultLabel->fullWidth());
+    faultLabel->setFixedWidth(width);
+}
+
+void QTETaviko::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    layoutStatus();
 }
 
 QString QTETaviko::statusText() const {

@@ -2,7 +2,10 @@
 
 #include "host/common/runner.h"
 #include "host/common/speedmeter.h"
+#include "host/qt/controllermap.h"
+#include "host/qt/gifrecorder.h"
 #include "host/qt/keymap.h"
+#include "host/qt/shortcutmap.h"
 #include "main/taviko.h"
 
 #include <QMainWindow>
@@ -14,8 +17,11 @@
 #include <string>
 #include <vector>
 
+class ElidedLabel;
 class EventMutex;
 class FtFontSet;
+class GameControllers;
+class KeyMapDialog;
 class LoadCheck;
 class LogWindow;
 class QFileSystemWatcher;
@@ -114,6 +120,12 @@ public:
     QString playReplay(const QString& path, bool force = false);
     bool isRecording() const;
     bool isPlayingReplay() const;
+    // View > Record GIF: the display from now on, the 102 x 64 window at scale (0 for the
+    // zoom), until stopGif() or a limit. An error message, or empty.
+    QString startGif(const QString& path, int scale = 0);
+    QString stopGif();
+    bool isRecordingGif() const { return !gifPath.isEmpty(); }
+    void setGifLimits(const GifRecorder::Limits& limits) { gifLimits = limits; }
 
 public Q_SLOTS:
     void openFile();
@@ -143,6 +155,15 @@ public Q_SLOTS:
     void showKeyMap();
     const KeyMap& getKeyMap() const { return keyMap; }
     void setKeyMap(const KeyMap& map);
+    // The menus' shortcuts (Edit > Shortcuts), kept in the desktop's settings.
+    const ShortcutMap& getShortcutMap() const { return shortcuts; }
+    void setShortcutMap(const ShortcutMap& map);
+    void showShortcuts();
+    const ControllerMap& getControllerMap() const { return controllerMap; }
+    void setControllerMap(const ControllerMap& map);
+    GameControllers& getControllers() const { return *controllers; }
+    // Edit > Device Keys while it is open (its controller buttons go to it, not the device).
+    KeyMapDialog* getKeyMapDialog() const { return keyMapDialog; }
     // The sound's volume from the settings.
     void applyVolume();
     void showAbout();
@@ -151,6 +172,8 @@ public Q_SLOTS:
     void updateStatus();
     void recordInput();
     void playReplayFile();
+    // Starts (asking for the scale and the file) or stops the GIF recording.
+    void recordGif();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -158,6 +181,7 @@ protected:
     // Tab is the fast-forward key, not a move between widgets.
     bool focusNextPrevChild(bool) override { return false; }
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
@@ -180,9 +204,13 @@ private:
     static QString fileSignature(const QString& path);
     void programFileChanged();
     void buildMenus();
+    // Every menu entry into shortcuts, with the keys buildMenus gave as the defaults.
+    void registerShortcuts();
     void buildPalette();
     void rebuildRecentMenu();
     void checkZoom();
+    // Shares the status bar's width between the state and a fault.
+    void layoutStatus();
     void publishState();
     // The runner's poll on the emulation thread: Again when a request was served since the
     // last one.
@@ -196,6 +224,15 @@ private:
     std::unique_ptr<SDLSound> sound;
     std::unique_ptr<ReplaySession> replaySession; // under the event mutex
     QString recordPath;                           // GUI thread
+    std::unique_ptr<GifRecorder> gifRecorder;     // under the event mutex
+    QString gifPath;                              // GUI thread: the recording's file
+    GifRecorder::Limits gifLimits;                // GUI thread
+    bool gifStopAsked = false;                    // under the event mutex
+    std::atomic<uint64_t> gifUpdates{0};          // the recording's length, for the status bar
+    QAction* gifAction = nullptr;
+    QLabel* gifLabel = nullptr;
+    // A limit ended the recording (GUI thread).
+    void gifStopped();
     QAction* recordAction = nullptr;
     std::atomic<int> publishedReplay{0}; // ReplaySession::State, for the status bar
     QTELcd* qteLcd = nullptr;            // child widget
@@ -208,11 +245,11 @@ private:
     QAction* fullScreenAction = nullptr;
     VirtualScreen* virtualScreen = nullptr; // child window
     QToolBar* palette = nullptr;
-    QLabel* statusLabel = nullptr;
+    ElidedLabel* statusLabel = nullptr;
     QLabel* speedLabel = nullptr;
-    QLabel* faultLabel = nullptr;   // a link to the log
-    QLabel* problemLabel = nullptr; // likewise
-    LogWindow* logWindow = nullptr; // child window
+    ElidedLabel* faultLabel = nullptr; // a link to the log
+    QLabel* problemLabel = nullptr;    // likewise
+    LogWindow* logWindow = nullptr;    // child window
     QTimer* statusTimer = nullptr;
     int guiDepth = 0;     // GUI thread only
     int eventFlag = 0;    // under the event mutex
@@ -221,7 +258,13 @@ private:
     QString programName;  // GUI thread
     QString programPath;  // GUI thread
     std::string optionFile;
-    KeyMap keyMap;            // GUI thread
+    KeyMap keyMap;                         // GUI thread
+    ShortcutMap shortcuts;                 // GUI thread
+    std::vector<QAction*> shortcutActions; // shortcuts' entries' actions, in order
+    ControllerMap controllerMap;           // GUI thread
+    std::unique_ptr<GameControllers> controllers;
+    KeyMapDialog* keyMapDialog = nullptr; // while open
+    void controllerButton(int button, bool down);
     QString programSignature; // GUI thread: programPath's when it was loaded
     std::unique_ptr<LoadCheck> loadCheck;
     QFileSystemWatcher* watcher = nullptr;
