@@ -286,7 +286,7 @@ TEST_F(State, ASearchIsMadeAgainAndBroughtToWhereItWas) {
     const auto searches = a->getFindFileTable().describe();
     ASSERT_EQ(searches.size(), 1u);
     ASSERT_GE(searches[0].steps, 3u);
-    EXPECT_TRUE(searches[0].path.ends_with("/*.*")) << searches[0].path;
+    EXPECT_TRUE(searches[0].path.ends_with("/*.exf")) << searches[0].path;
 
     Machine b = machine();
     b->loadState(a->saveState());

@@ -1,6 +1,6 @@
 ; Busy: a program with something of every kind under way at once, for save states. A blinking
 ; region, a melody of long notes, a 64 Hz timer (period 5) whose thread counts at 0x9000 and
-; draws a dot, a file b:\log.txt kept open and written a byte at a time, a directory search
+; draws a dot, a file b:\log.txt kept open and written a byte at a time, a search of b:\*.exf
 ; between its first and its next entry; 48 rounds of about a slice each, then a wait for a
 ; button, a last byte and the file closed.
 
@@ -100,7 +100,7 @@ rom:    add     -4,a3
         rts
 
 path:   .asciz  "b:\\log.txt"
-star:   .asciz  "b:\\*.*"
+star:   .asciz  "b:\\*.exf"
 handle: .half   0
 regs:   .space  X86_SIZE
 dta:    .space  64

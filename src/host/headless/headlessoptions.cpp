@@ -387,7 +387,8 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
                 throw UsageError(option->get_name() + " goes with --suite DIR");
             }
         }
-        if (o.file.empty() && o.loadState.empty()) {
+        // A replay may name the state, and through it the program.
+        if (o.file.empty() && o.loadState.empty() && o.replay.empty()) {
             throw UsageError("FILE is required (velmo-headless --help)");
         }
         if (!o.loadState.empty() && !clock.empty()) {

@@ -166,6 +166,9 @@ std::string joinReplay(HeadlessOptions& options) {
             }
         }
     }
+    if (options.file.empty()) {
+        return "FILE is required: the replay " + options.replay + " starts from no state";
+    }
     const std::string hash = Sha256::ofFile(options.file);
     if (hash != replay.sha256 && !options.force) {
         return "the replay " + options.replay + " was recorded with another program (" +
