@@ -272,8 +272,9 @@ std::string Taviko::fromRoot(const std::string& relative) const {
         throw StateException("a host path that leaves the virtual root: " + relative);
     }
     std::string root;
-    if (localDirectory == nullptr || localDirectory->getdir(root) != 0) {
-        return relative;
+    if (localDirectory == nullptr || localDirectory->getdir(root) != 0 || root.empty()) {
+        // A machine without a root has no host files to open.
+        throw StateException("host files for a machine without a virtual root");
     }
     return (std::filesystem::path(root) / p).string();
 }

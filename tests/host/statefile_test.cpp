@@ -6,6 +6,7 @@
 #include "memory/memory.h"
 #include "support/tempdir.h"
 #include "thread/thread.h"
+#include "wbios/watchdt.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,9 +30,17 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// A machine on a pinned clock (the host's would move between two saves).
+std::unique_ptr<Taviko> pinnedMachine() {
+    std::tm t{};
+    t.tm_year = 2025 - 1900;
+    t.tm_mday = 1;
+    return std::make_unique<Taviko>(std::make_unique<PinnedClock>(t));
+}
+
 // A machine that ran a small loop for a few slices: its state is worth saving.
 std::unique_ptr<Taviko> runningMachine(uint8_t mark) {
-    auto m = std::make_unique<Taviko>();
+    auto m = pinnedMachine();
     uint8_t* ram = m->getMemory().data();
     // bra start (0xEA 0xFE), a byte of its own at 0x9000.
     ram[0x8000] = 0xEA;
@@ -131,10 +140,10 @@ TEST(StateFile, ASavedMachineLoadsIntoAnother) {
     TempDir dir;
     auto a = runningMachine(7);
     StateFile::save(*a, dir.path("s.vst"), "1.0");
-    Taviko b;
-    EXPECT_TRUE(StateFile::load(b, dir.path("s.vst")).empty());
-    EXPECT_EQ(b.getMemory().data()[0x9000], 7);
-    EXPECT_EQ(b.saveState(), a->saveState());
+    auto b = pinnedMachine();
+    EXPECT_TRUE(StateFile::load(*b, dir.path("s.vst")).empty());
+    EXPECT_EQ(b->getMemory().data()[0x9000], 7);
+    EXPECT_EQ(b->saveState(), a->saveState());
     EXPECT_THROW(StateFile::save(*a, dir.path("no/such/folder/s.vst"), "1.0"), std::runtime_error);
 }
 

@@ -199,6 +199,12 @@ TEST_F(State, ARefusedStateLeavesTheMachineUntouched) {
     // Still whole: it runs on.
     m.run(5);
     EXPECT_EQ(*m->getState(), tavikostate::running);
+
+    // A machine without a virtual root has nowhere to open the state's file.
+    Taviko bare(std::make_unique<PinnedClock>(day(9)));
+    const std::vector<uint8_t> before = bare.saveState();
+    EXPECT_THROW(bare.loadState(good), StateException);
+    EXPECT_EQ(bare.saveState(), before);
 }
 
 TEST_F(State, TheThreadStateOffsetAboveIsTheMainThreads) {
