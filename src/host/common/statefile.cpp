@@ -38,14 +38,25 @@ uint32_t crc32Of(std::span<const uint8_t> bytes) {
     return static_cast<uint32_t>(crc);
 }
 
-std::vector<uint8_t> compressed(std::span<const uint8_t> bytes, int level) {
-    uLongf size = ::compressBound(static_cast<uLong>(bytes.size()));
-    std::vector<uint8_t> out(size);
-    if (::compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), level) !=
-        Z_OK) {
+// A zlib stream of bytes. Z_RLE finds only runs of one byte, which is what most of a state is
+// (untouched RAM, blank planes), at several times the speed of the general search.
+std::vector<uint8_t> compressed(std::span<const uint8_t> bytes, int level,
+                                int strategy = Z_DEFAULT_STRATEGY) {
+    z_stream z{};
+    if (::deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) {
         throw std::runtime_error("the state could not be compressed");
     }
-    out.resize(size);
+    std::vector<uint8_t> out(::deflateBound(&z, static_cast<uLong>(bytes.size())));
+    z.next_in = const_cast<Bytef*>(bytes.data());
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = ::deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    ::deflateEnd(&z);
+    if (result != Z_STREAM_END) {
+        throw std::runtime_error("the state could not be compressed");
+    }
     return out;
 }
 
@@ -89,7 +100,7 @@ std::vector<uint8_t> StateFile::encode(const Contents& c) {
     put32(out, static_cast<uint32_t>(c.thumbnail.size()));
     out.insert(out.end(), c.thumbnail.begin(), c.thumbnail.end());
     // Fast compression: most of a state is RAM and planes that are mostly zero.
-    const std::vector<uint8_t> packed = compressed(c.state, 1);
+    const std::vector<uint8_t> packed = compressed(c.state, 1, Z_RLE);
     put32(out, static_cast<uint32_t>(c.state.size()));
     put32(out, static_cast<uint32_t>(packed.size()));
     out.insert(out.end(), packed.begin(), packed.end());
@@ -104,14 +115,21 @@ StateFile::Contents StateFile::decode(std::span<const uint8_t> file) {
     Reader r(file.subspan(8));
     Contents c;
     c.version = r.u32();
+    // Appended apart: GCC -O3 warns falsely about "text" + std::to_string(...).
+    std::string reason;
     if (c.version > formatVersion) {
-        throw StateException("it was saved by a newer Velmo (state format " +
-                             std::to_string(c.version) + "; this one reads up to " +
-                             std::to_string(formatVersion) + ")");
+        reason = "it was saved by a newer Velmo (state format ";
+        reason += std::to_string(c.version);
+        reason += "; this one reads up to ";
+        reason += std::to_string(formatVersion);
+        reason += ")";
+        throw StateException(reason);
     }
     if (c.version < formatVersion) {
-        throw StateException("its state format " + std::to_string(c.version) +
-                             " is no longer read");
+        reason = "its state format ";
+        reason += std::to_string(c.version);
+        reason += " is no longer read";
+        throw StateException(reason);
     }
     const auto text = r.bytesOf(r.u32(), maxVersionText, "version text");
     c.velmoVersion.assign(text.begin(), text.end());
@@ -144,7 +162,11 @@ void StateFile::write(const std::string& path, std::span<const uint8_t> bytes) {
     const std::filesystem::path target(path);
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Hidden beside the target (appended apart: GCC -O3 warns falsely about "." + string).
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string temporary = (folder / name).string();
     auto fail = [&](const std::string& what) {
         const std::string reason = std::strerror(errno);
         ::unlink(temporary.c_str());
