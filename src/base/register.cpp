@@ -1,5 +1,7 @@
 #include "base/register.h"
 
+#include "base/serializer.h"
+
 #include <cstdio>
 
 void Register::toString(char* buffer) const {
@@ -17,4 +19,16 @@ void Register::toString(char* buffer) const {
                   static_cast<unsigned long>(pc), static_cast<unsigned>(mdr),
                   static_cast<unsigned>(psw), bit(7), bit(6), bit(5), bit(4), bit(3), bit(2),
                   bit(1), bit(0));
+}
+
+void Register::serialize(Serializer& s) {
+    for (uint32_t* r : {&d0, &d1, &d2, &d3, &a0, &a1, &a2, &a3}) {
+        s.integer(*r);
+        if (*r > 0xFFFFFF) {
+            throw StateException("a register beyond 24 bits");
+        }
+    }
+    s.integer(pc);
+    s.integer(mdr);
+    s.integer(psw);
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class Serializer;
+
 // The MN10200 register block. General registers always hold 24-bit values; pc is a plain
 // 32-bit sum and is never reduced to 24 bits.
 struct Register {
@@ -21,4 +23,6 @@ struct Register {
 
     // Writes the register dump used by every fault report into buffer (textSize bytes).
     void toString(char* buffer) const;
+    // Saves or loads every register; a general register beyond 24 bits is refused.
+    void serialize(Serializer& s);
 };

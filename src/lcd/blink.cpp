@@ -1,5 +1,7 @@
 #include "lcd/blink.h"
 
+#include "base/serializer.h"
+
 const unsigned char Blink::blink_count_reset[4] = {32, 32, 16, 96};
 
 Blink::Blink(int x1, int y1, int x2, int y2, int attribute)
@@ -28,4 +30,15 @@ int Blink::proceed() {
         }
     }
     return 0;
+}
+
+void Blink::serialize(Serializer& s) {
+    LcdBlRv::serialize(s);
+    s.integer(phase);
+    s.integer(kind);
+    s.integer(speed);
+    s.integer(counter);
+    if (phase < 0 || phase > 1 || speed < 0 || speed > 3) {
+        throw StateException("a blinking phase or speed that is none");
+    }
 }

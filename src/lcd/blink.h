@@ -12,6 +12,8 @@ public:
     Blink(int x1, int y1, int x2, int y2, int attribute);
 
     int proceed() override;
+    // Adds the phase, the kind, the speed and the frames left of the phase.
+    void serialize(Serializer& s) override;
 
 private:
     int phase = 1;

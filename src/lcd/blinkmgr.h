@@ -10,4 +10,7 @@ public:
 
     // The region number, or 0xFFFF when all 16 are in use.
     int add(int x1, int y1, int x2, int y2, int attribute);
+
+protected:
+    std::unique_ptr<LcdBlRv> makeRegion() const override;
 };

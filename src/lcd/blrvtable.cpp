@@ -1,5 +1,7 @@
 #include "lcd/blrvtable.h"
 
+#include "base/serializer.h"
+
 #include <algorithm>
 
 void BlRvTable::clear() {
@@ -26,4 +28,28 @@ BlinkReversePixelValue BlRvTable::getPixelStatus(int x, int y) const {
         return PixelOn;
     }
     return values[slots[static_cast<std::size_t>(y) * width + x]];
+}
+
+void BlRvTable::serialize(Serializer& s) {
+    auto loadedSlots = slots;
+    s.bytes(loadedSlots.data(), loadedSlots.size());
+    auto loadedValues = values;
+    for (BlinkReversePixelValue& v : loadedValues) {
+        int32_t value = v;
+        s.integer(value);
+        if (value < PixelOff || value > PixelInvert) {
+            throw StateException("a region value that is none");
+        }
+        v = static_cast<BlinkReversePixelValue>(value);
+    }
+    if (s.isLoading()) {
+        for (const uint8_t slot : loadedSlots) {
+            if (slot >= slotCount) {
+                throw StateException("a dot in a region that is none");
+            }
+        }
+        slots = loadedSlots;
+        values = loadedValues;
+        ++version;
+    }
 }

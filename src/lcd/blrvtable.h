@@ -3,6 +3,8 @@
 #include "lcd/lcdblrv.h"
 
 #include <array>
+
+class Serializer;
 #include <cstdint>
 
 // Which blinking or reversed region decides how each dot of the virtual screen is shown: one
@@ -35,6 +37,9 @@ public:
     const uint8_t* row(int y) const { return &slots[static_cast<std::size_t>(y) * width]; }
     // Changes with every change of the table, so that a display at rest need not step.
     uint64_t getVersion() const { return version; }
+
+    // Saves or loads the slot of every dot and every slot's value.
+    void serialize(Serializer& s);
 
 private:
     std::array<uint8_t, width * height> slots{};

@@ -1,5 +1,7 @@
 #include "lcd/cmlcd.h"
 
+#include "base/serializer.h"
+
 #include "lcd/blinkmgr.h"
 #include "lcd/cmlcdfuncaa.h"
 #include "lcd/cmlcdfuncdefault.h"
@@ -79,4 +81,26 @@ void CMLcd::setExpansion(int newExpansion) {
     std::unique_ptr<CMLcdFunc> fresh = createCMLcdFunc(expansion);
     fresh->getCMLcdPix()->setPreviousPix(cmlcdfunc->getCMLcdPix());
     cmlcdfunc = std::move(fresh);
+}
+
+void CMLcd::serialize(Serializer& s) {
+    int32_t e = expansion;
+    s.integer(e);
+    int32_t region = updateRegion;
+    s.integer(region);
+    if (s.isLoading()) {
+        if (e < 1 || e > maxExpansion || (region != UpdateAll && region != UpdatePart)) {
+            throw StateException("a display expansion or update region that is none");
+        }
+        expansion = e;
+        updateRegion = static_cast<UpdateRegion>(region);
+        cmlcdfunc = createCMLcdFunc(expansion);
+    }
+    cmlcdfunc->getCMLcdPix()->serialize(s);
+    blinkMgr->serialize(s);
+    reverseMgr->serialize(s);
+    blrvTable.serialize(s);
+    if (s.isLoading()) {
+        ++shownVersion; // the window paints what was loaded
+    }
 }

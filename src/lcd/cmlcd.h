@@ -9,6 +9,7 @@
 class BlinkMgr;
 class LcdMachine;
 class Log;
+class Serializer;
 class ReverseMgr;
 
 // The machine's display: owns the drawing functions (and through them the pixel store) and
@@ -56,6 +57,10 @@ public:
     const BlRvTable& getBlRvTable() const { return blrvTable; }
     BlinkMgr* getBlinkMgr() const { return blinkMgr.get(); }
     ReverseMgr* getReverseMgr() const { return reverseMgr.get(); }
+
+    // Saves or loads the expansion, the planes, the regions and the table. Loading makes the
+    // drawing functions again from the machine's settings, which are loaded first.
+    void serialize(Serializer& s);
 
     // The window origin as the device program left it.
     int getWindowX() const;

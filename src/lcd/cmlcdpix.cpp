@@ -1,5 +1,7 @@
 #include "lcd/cmlcdpix.h"
 
+#include "base/serializer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -114,4 +116,9 @@ void CMLcdPix::setPreviousPix(const CMLcdPix* previous) {
     // the same dots whatever the host's expansion.
     dotPlane = previous->dotPlane;
     std::fill(shownPlane.begin(), shownPlane.end(), 0);
+}
+
+void CMLcdPix::serialize(Serializer& s) {
+    s.bytes(dotPlane.data(), dotPlane.size());
+    s.bytes(shownPlane.data(), shownPlane.size());
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 class BlRvTable;
+class Serializer;
 
 // Which part of the virtual screen a frame update refreshes.
 enum UpdateRegion {
@@ -54,6 +55,9 @@ public:
 
     // Takes over another store's content, resampling between the two expansions.
     void setPreviousPix(const CMLcdPix* previous);
+
+    // Saves or loads the dot plane and the shown levels (at this expansion).
+    virtual void serialize(Serializer& s);
 
 protected:
     struct RealRect {

@@ -1,5 +1,7 @@
 #include "lcd/cmlcdpixdefault.h"
 
+#include "base/serializer.h"
+
 #include "base/require.h"
 #include "lcd/blrvtable.h"
 #include "lcd/lcdblrv.h"
@@ -254,4 +256,14 @@ bool CMLcdPixDefault::updatePixel(int x, int y, UpdateRegion region, const BlRvT
         return false; // no after-image time: only the no-after-image store steps
     }
     return stepUnlessSettled(x, y, region, regions, afterImageTable.data());
+}
+
+void CMLcdPixDefault::serialize(Serializer& s) {
+    CMLcdPix::serialize(s);
+    s.bytes(targetPlane.data(), targetPlane.size());
+    if (s.isLoading()) {
+        // The next update looks at every dot again.
+        ++targetVersion;
+        settled = false;
+    }
 }

@@ -21,6 +21,9 @@ public:
 
     int getAiValue() const { return aiValue; }
 
+    // Adds the levels the after-image moves towards.
+    void serialize(Serializer& s) override;
+
 protected:
     // One step over the region: each shown level s becomes table[s * 256 + goal], the goal
     // being the drawn level, 0 or its inverse by the dot's status. Pixels outside the planes

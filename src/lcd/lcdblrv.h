@@ -1,5 +1,7 @@
 #pragma once
 
+class Serializer;
+
 // How the dots of a region are shown.
 enum BlinkReversePixelValue {
     PixelOff = 0,    // off, whatever was drawn
@@ -29,6 +31,9 @@ public:
     void invert() { pixelState = PixelInvert; }
     void off() { pixelState = PixelOff; }
     void pixel_on() { pixelState = PixelOn; }
+
+    // Saves or loads the rectangle, the run state and how the dots are shown.
+    virtual void serialize(Serializer& s);
 
 protected:
     int x;

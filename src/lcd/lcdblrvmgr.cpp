@@ -1,5 +1,7 @@
 #include "lcd/lcdblrvmgr.h"
 
+#include "base/serializer.h"
+
 #include "lcd/blrvtable.h"
 
 LcdBlRvMgr::LcdBlRvMgr(BlRvTable& table, int firstSlot) : table(table), firstSlot(firstSlot) {}
@@ -72,4 +74,31 @@ void LcdBlRvMgr::updatePixelStatus(const LcdBlRv* region, uint8_t slot) {
 const LcdBlRv* LcdBlRvMgr::getRegion(int number) const {
     const auto it = regions.find(number);
     return it == regions.end() ? nullptr : it->second.get();
+}
+
+void LcdBlRvMgr::serialize(Serializer& s) {
+    auto count = static_cast<uint32_t>(regions.size());
+    s.integer(count);
+    if (s.isSaving()) {
+        for (auto& [number, region] : regions) {
+            auto n = static_cast<int32_t>(number);
+            s.integer(n);
+            region->serialize(s);
+        }
+        return;
+    }
+    if (count > maxRegions) {
+        throw StateException("more regions than a display has");
+    }
+    std::map<int, std::unique_ptr<LcdBlRv>> loaded;
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t n = 0;
+        s.integer(n);
+        std::unique_ptr<LcdBlRv> region = makeRegion();
+        region->serialize(s);
+        if (n < 0 || n >= maxRegions || !loaded.try_emplace(n, std::move(region)).second) {
+            throw StateException("a region number that is none or twice");
+        }
+    }
+    regions = std::move(loaded);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class BlRvTable;
+class Serializer;
 
 // Numbers and owns up to 16 regions and enters their dots in the display's region table, each
 // region under its own slot (firstSlot + its number).
@@ -33,6 +34,13 @@ public:
     void closeAll();
 
     const LcdBlRv* getRegion(int number) const;
+
+    // Saves or loads the regions by number. The table is the display's, saved apart.
+    void serialize(Serializer& s);
+
+protected:
+    // A region of this manager's kind, to be loaded.
+    virtual std::unique_ptr<LcdBlRv> makeRegion() const = 0;
 
 private:
     uint8_t slotOf(int number) const { return static_cast<uint8_t>(firstSlot + number); }

@@ -1,5 +1,7 @@
 #include "lcd/lcdport.h"
 
+#include "base/serializer.h"
+
 #include "lcd/cmlcd.h"
 
 LcdPort::LcdPort(CMLcd* cmLcd) : cmLcd(cmLcd) {}
@@ -116,4 +118,12 @@ unsigned char LcdPort::readLcdDataPort() {
         advanceColumn();
     }
     return value;
+}
+
+void LcdPort::serialize(Serializer& s) {
+    s.integer(column);
+    s.integer(row);
+    s.integer(readModifyWrite);
+    s.integer(reverse);
+    s.integer(savedColumn);
 }

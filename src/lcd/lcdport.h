@@ -1,6 +1,7 @@
 #pragma once
 
 class CMLcd;
+class Serializer;
 
 // The LCD controller's addressing state behind its control port (0x10-0x13) and data port
 // (0x14-0x17): each data byte is eight vertically stacked dots of the pixel store.
@@ -33,6 +34,9 @@ public:
     int getRow() const { return row; }
     int getReadModifyWrite() const { return readModifyWrite; }
     int getReverse() const { return reverse; }
+
+    // Saves or loads the addressing state.
+    void serialize(Serializer& s);
 
 private:
     bool writeBytes(unsigned long address, unsigned long value, int width);

@@ -1,5 +1,7 @@
 #include "main/exffile.h"
 
+#include "base/serializer.h"
+
 #include "base/descriptor.h"
 #include "base/throwable.h"
 #include "memory/memory.h"
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,4 +124,27 @@ bool ExfFile::getLargeIcon(const Memory& memory, unsigned char* out, int* width,
     }
     getMMPData(*width, *height, ram + at + 4, Memory::size - (at + 4), out);
     return true;
+}
+
+std::unique_ptr<ExfFile> ExfFile::restored() {
+    return std::unique_ptr<ExfFile>(new ExfFile());
+}
+
+void ExfFile::serialize(Serializer& s) {
+    if (s.isSaving()) {
+        // Where it is, whatever the directory the state is loaded from.
+        std::error_code error;
+        const auto absolute = std::filesystem::absolute(path, error);
+        if (!error) {
+            path = absolute.lexically_normal().string();
+        }
+    }
+    s.text(path, 4096);
+    s.integer(pc);
+    s.integer(psp);
+    s.integer(loadAddress);
+    s.integer(fileSize);
+    if (pc >= Memory::size || psp + pspSize > Memory::size) {
+        throw StateException("a program outside device memory");
+    }
 }

@@ -3,10 +3,12 @@
 #include "isa/exfheader.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Memory;
+class Serializer;
 
 // A device executable: a 16-byte header (load address, entry point, 8 bytes not read) and the
 // image that is copied to the load address. The file is read whole and checked before any byte
@@ -33,6 +35,12 @@ public:
     uint32_t getFileSize() const { return fileSize; }
     const std::string& getPath() const { return path; }
 
+    // A program to be loaded from a state: what it knows of its file comes from there.
+    static std::unique_ptr<ExfFile> restored();
+    // Saves or loads the path, the entry point, the PSP, the load address and the size; the
+    // image itself is in device RAM.
+    void serialize(Serializer& s);
+
     // The 4 bytes at offset of the file read at construction, little-endian;
     // ExfFileInvalidException when the file ends before them.
     uint32_t getUnsignedLong(long offset) const;
@@ -50,6 +58,8 @@ public:
                            unsigned char* out);
 
 private:
+    ExfFile() = default;
+
     std::string path;
     std::vector<unsigned char> bytes; // the whole file as read
     uint32_t pc = 0;

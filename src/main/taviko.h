@@ -4,6 +4,8 @@
 #include "base/threadable.h"
 #include "lcd/lcdmachine.h"
 #include "main/devicestate.h"
+#include "ravuz/fdmgr.h"
+#include "ravuz/ravuz_findfile.h"
 #include "sound/soundmachine.h"
 #include "tavsys/sysmachine.h"
 #include "thread/threadmachine.h"
@@ -15,7 +17,9 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 class CMLcd;
 class CpuObserver;
@@ -38,6 +42,7 @@ class MainThread;
 class MemoryForCpu;
 class SDLcd;
 class SDSound;
+class Serializer;
 class SoundMixer;
 class SysTimer;
 class TimerMgr;
@@ -218,7 +223,46 @@ public:
     uint64_t getInstructionCount() const { return instructionCount; }
     void addInstructions(uint64_t count) override { instructionCount += count; }
 
+    // taviko_state.cpp: save states.
+    // The whole machine as tagged sections in a fixed order.
+    std::vector<uint8_t> saveState();
+    // Loads a state made by saveState. It is checked whole on a scratch machine first: one that
+    // is refused (StateException, with the reason) leaves this machine exactly as it was. Files
+    // the state had open are opened again by path and position, its searches made again, its
+    // current directory entered; what could not be is returned, a line each (the device sees
+    // such a handle fail at its next use).
+    std::vector<std::string> loadState(std::span<const uint8_t> state);
+    // The host path of the program a state runs, read from its first section; empty for none.
+    // StateException when that section cannot be read.
+    static std::string stateProgram(std::span<const uint8_t> state);
+    // Saves or loads every component, in the state's order.
+    void serialize(Serializer& s);
+
 private:
+    // What a loaded state asks of the host, done once the state has been applied.
+    struct HostState {
+        unsigned short fileCounter = 0;
+        std::vector<FDMgr::OpenFile> files; // paths relative to the root
+        uint32_t nextSearch = 0;
+        uint64_t searchesMade = 0;
+        std::vector<FindFileTable::Saved> searches; // patterns relative to the root
+        std::string currentDirectory;
+        int64_t clockOffset = 0; // calendar seconds at slice 0 of the state's count
+    };
+    // Loads state into this machine, components first cleared; throws StateException.
+    void applyState(std::span<const uint8_t> state);
+    std::vector<std::string> restoreHostState();
+    void serializeProgram(Serializer& s);
+    void serializeSettings(Serializer& s);
+    void serializeMachine(Serializer& s);
+    void serializeThreads(Serializer& s);
+    void serializeHost(Serializer& s);
+    // host below the virtual root, relative to it; empty when it is not below it.
+    std::string relativeToRoot(const std::string& host) const;
+    // The host path of a relative one from a state; StateException for one that leaves the root.
+    std::string fromRoot(const std::string& relative) const;
+    HostState hostState;
+
     // Carries out a request that is due; false once a shutdown has been carried out.
     bool serveRequests();
     void carryOutNewLoad();

@@ -40,7 +40,7 @@ int FDMgr::open(const std::string& host, int flags) {
     for (std::size_t tries = 0; tries < maxHandles; ++tries) {
         const unsigned short handle = fdno++;
         if (files.find(handle) == files.end()) {
-            files.try_emplace(handle, fd.release(), st.st_dev, st.st_ino);
+            files.try_emplace(handle, fd.release(), st.st_dev, st.st_ino, host, flags);
             return handle;
         }
     }
@@ -65,8 +65,61 @@ bool FDMgr::delFD(unsigned short handle) {
 
 bool FDMgr::isOpen(dev_t device, ino_t inode) const {
     return std::any_of(files.begin(), files.end(), [&](const auto& entry) {
-        return entry.second.device == device && entry.second.inode == inode;
+        return entry.second.fd.get() >= 0 && entry.second.device == device &&
+               entry.second.inode == inode;
     });
+}
+
+namespace {
+
+int64_t modificationTime(const struct stat& st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+std::vector<FDMgr::OpenFile> FDMgr::describe() const {
+    std::vector<OpenFile> out;
+    for (const auto& [handle, entry] : files) {
+        OpenFile f;
+        f.handle = handle;
+        f.host = entry.host;
+        f.flags = entry.flags;
+        struct stat st {};
+        if (entry.fd.get() >= 0 && ::fstat(entry.fd.get(), &st) == 0) {
+            f.position = ::lseek(entry.fd.get(), 0, SEEK_CUR);
+            f.size = st.st_size;
+            f.mtime = modificationTime(st);
+        } else {
+            f.position = -1; // fails after a load as it fails now
+        }
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::string FDMgr::reopen(const OpenFile& file) {
+    files.erase(file.handle);
+    // Opening again must not change the host: what would create or empty the file goes.
+    const int flags = file.flags & ~(O_CREAT | O_TRUNC | O_EXCL);
+    Descriptor fd(file.position < 0 ? -1 : ::open(file.host.c_str(), flags | O_CLOEXEC));
+    struct stat st {};
+    std::string problem;
+    if (file.position < 0) {
+        problem = "could not be used when the state was saved";
+    } else if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        problem = "is missing";
+    } else if (st.st_size != file.size || modificationTime(st) != file.mtime) {
+        problem = "has changed since the state was saved";
+    } else if (::lseek(fd.get(), file.position, SEEK_SET) != file.position) {
+        problem = "cannot be positioned";
+    }
+    if (!problem.empty()) {
+        files.try_emplace(file.handle, -1, 0, 0, file.host, file.flags);
+        return problem;
+    }
+    files.try_emplace(file.handle, fd.release(), st.st_dev, st.st_ino, file.host, file.flags);
+    return {};
 }
 
 void FDMgr::closeAll() {

@@ -3,9 +3,12 @@
 #include "base/descriptor.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 // The machine's file handle table: 16-bit handles given out in opening order, never reused
 // while their file is open, each owning one host descriptor. Transfers go straight to the
@@ -44,12 +47,32 @@ public:
     // 0 goes back to the share of the process limit.
     void setLimit(std::size_t limit) { fixedLimit = limit; }
 
+    // An open file as a state keeps it: where it is, how it was opened, where the next
+    // transfer goes, and what the host said of it then.
+    struct OpenFile {
+        unsigned short handle = 0;
+        std::string host;
+        int flags = 0;
+        int64_t position = 0;
+        int64_t size = 0;
+        int64_t mtime = 0; // nanoseconds
+    };
+    std::vector<OpenFile> describe() const;
+    unsigned short getCounter() const { return fdno; }
+    // Opens file.host again as file.handle at file.position, writing nothing (no creation, no
+    // truncation). When it is missing or its size or modification time differ from file's, the
+    // handle is kept but fails at its next use; the reason is returned, else empty.
+    std::string reopen(const OpenFile& file);
+
 private:
     struct Entry {
-        Entry(int fd, dev_t device, ino_t inode) : fd(fd), device(device), inode(inode) {}
-        Descriptor fd;
+        Entry(int fd, dev_t device, ino_t inode, std::string host, int flags)
+            : fd(fd), device(device), inode(inode), host(std::move(host)), flags(flags) {}
+        Descriptor fd; // -1: a file a loaded state could not open again
         dev_t device;
         ino_t inode;
+        std::string host;
+        int flags;
     };
     std::map<unsigned short, Entry> files;
     unsigned short fdno = 0;

@@ -216,7 +216,7 @@ void DosIntr::dos_find_first(X86Reg& r) {
     }
     SDFindFile* s = search.get();
     memory.write32(dta + dta_t::referenceOffset, table.add(std::move(search)));
-    const int result = s->findFirst();
+    const int result = s->first();
     if (result != 0) {
         error(r, static_cast<uint16_t>(result));
         return;
@@ -234,7 +234,7 @@ void DosIntr::dos_find_next(X86Reg& r) {
         error(r, doserror::pathNotFound);
         return;
     }
-    const int result = s->findNext();
+    const int result = s->next();
     if (result != 0) {
         error(r, static_cast<uint16_t>(result));
         return;

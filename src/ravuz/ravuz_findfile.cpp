@@ -56,3 +56,12 @@ void FindFileTable::release(uint32_t reference) {
 void FindFileTable::releaseAll() {
     searches.clear();
 }
+
+std::vector<FindFileTable::Saved> FindFileTable::describe() const {
+    std::vector<Saved> out;
+    for (const auto& [reference, entry] : searches) {
+        out.push_back({reference, entry.made, entry.search->getPath(), entry.search->getAttrib(),
+                       entry.search->getSteps()});
+    }
+    return out;
+}

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class MemoryForInside;
 
@@ -42,6 +43,20 @@ public:
     virtual int findFirst() = 0;
     virtual int findNext() = 0;
 
+    // findFirst and findNext as the file services call them, counted, so a loaded state can
+    // bring a search made again to where it was.
+    int first() {
+        steps = 1;
+        return findFirst();
+    }
+    int next() {
+        ++steps;
+        return findNext();
+    }
+    uint32_t getSteps() const { return steps; }
+    const std::string& getPath() const { return path; }
+    unsigned char getAttrib() const { return attrib; }
+
     void setDate(int year, int month, int day);
     void setTime(int hour, int minute, int second);
     const dta_t& getDta() const { return dta; }
@@ -50,6 +65,9 @@ protected:
     dta_t dta;
     std::string path;     // the host pattern
     unsigned char attrib; // 0x10: directories too
+
+private:
+    uint32_t steps = 0; // calls of first and next
 };
 
 // The machine's live searches, named by the references that programs find in their DTAs. A
@@ -67,6 +85,26 @@ public:
     // Every search (the program ended or another is loaded).
     void releaseAll();
     std::size_t size() const { return searches.size(); }
+
+    // A live search as a state keeps it.
+    struct Saved {
+        uint32_t reference = 0;
+        uint64_t made = 0;
+        std::string path;
+        unsigned char attrib = 0;
+        uint32_t steps = 0;
+    };
+    std::vector<Saved> describe() const;
+    uint32_t getNext() const { return next; }
+    uint64_t getMade() const { return made; }
+    // A loaded state's table: its counters, then each search under its reference.
+    void setCounters(uint32_t nextReference, uint64_t madeCount) {
+        next = nextReference;
+        made = madeCount;
+    }
+    void put(uint32_t reference, uint64_t madeAt, std::unique_ptr<SDFindFile> search) {
+        searches[reference] = Entry{std::move(search), madeAt};
+    }
 
 private:
     struct Entry {

@@ -1,6 +1,7 @@
 #include "sound/sound.h"
 
 #include "base/require.h"
+#include "base/serializer.h"
 #include "option/option.h"
 #include "sound/soundmachine.h"
 
@@ -25,4 +26,10 @@ void Sound::writeBlock(const unsigned char* block) {
         stream = mixer->openStream();
     }
     mixer->write(stream, block);
+}
+
+void Sound::serialize(Serializer& s) {
+    s.integer(tempo);
+    s.integer(volume);
+    s.integer(stream);
 }

@@ -2,6 +2,7 @@
 
 #include "sound/soundmixer.h"
 
+class Serializer;
 class SoundMachine;
 
 // A buzzer request: its tone settings and the machine it sounds on. Its blocks go to the
@@ -19,6 +20,8 @@ protected:
     bool outputWanted() const;
     // Queues one block of SDSound::blockBytes in this player's stream.
     void writeBlock(const unsigned char* block);
+    // Saves or loads the tone settings and the stream.
+    void serialize(Serializer& s);
 
     int tempo;  // 1/64-second blocks per length unit
     int volume; // amplitude in ninths of 20000

@@ -1,5 +1,7 @@
 #include "sound/soundasync.h"
 
+#include "base/serializer.h"
+
 #include "memory/memory.h"
 #include "memory/memoryinside.h"
 #include "memory/tavaddress.h"
@@ -32,4 +34,15 @@ int SoundAsync::execute(int* /*budget*/) {
     --avail;
     outputBlock();
     return 1;
+}
+
+std::unique_ptr<SoundAsync> SoundAsync::restored(SoundMachine* machine) {
+    return std::unique_ptr<SoundAsync>(new SoundAsync(machine));
+}
+
+void SoundAsync::serialize(Serializer& s) {
+    SoundSync::serialize(s);
+    auto address = static_cast<uint32_t>(cur);
+    s.integer(address);
+    cur = address;
 }

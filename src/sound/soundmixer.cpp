@@ -1,5 +1,7 @@
 #include "sound/soundmixer.h"
 
+#include "base/serializer.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -68,4 +70,48 @@ void SoundMixer::endSlice() {
         out[2 * i + 1] = static_cast<unsigned char>(u >> 8);
     }
     sdSound->output(out.data(), static_cast<int>(out.size()));
+}
+
+void SoundMixer::serialize(Serializer& s) {
+    uint64_t next = nextId;
+    s.integer(next);
+    auto count = static_cast<uint32_t>(streams.size());
+    s.integer(count);
+    if (s.isSaving()) {
+        for (auto& [id, stream] : streams) {
+            uint64_t number = id;
+            s.integer(number);
+            s.integer(stream.closed);
+            auto blocks = static_cast<uint32_t>(stream.blocks.size());
+            s.integer(blocks);
+            for (Block& b : stream.blocks) {
+                s.integers(b);
+            }
+        }
+        return;
+    }
+    // A player per thread-list member: more streams than it can hold is no state.
+    constexpr uint32_t maxStreams = 4096;
+    if (count > maxStreams) {
+        throw StateException("more sound streams than players");
+    }
+    std::map<StreamId, Stream> loaded;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t number = 0;
+        s.integer(number);
+        Stream stream;
+        s.integer(stream.closed);
+        uint32_t blocks = 0;
+        s.integer(blocks);
+        if (number == 0 || number >= next || blocks > maxQueuedBlocks ||
+            !loaded.try_emplace(number).second) {
+            throw StateException("a sound stream out of order");
+        }
+        for (uint32_t b = 0; b < blocks; ++b) {
+            s.integers(stream.blocks.emplace_back());
+        }
+        loaded[number] = std::move(stream);
+    }
+    streams = std::move(loaded);
+    nextId = next;
 }

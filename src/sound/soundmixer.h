@@ -8,6 +8,8 @@
 #include <deque>
 #include <map>
 
+class Serializer;
+
 // Players that sound at the same time are heard together: each player's blocks queue in its
 // own stream, and every slice the next block of every stream is added up into the one block
 // the host device gets.
@@ -33,6 +35,9 @@ public:
     SDSound* getSDSound() const { return sdSound; }
     std::size_t streamCount() const { return streams.size(); }
     std::size_t queuedBlocks(StreamId id) const;
+
+    // Saves or loads every stream with its queued blocks, and the next stream's number.
+    void serialize(Serializer& s);
 
 private:
     struct Stream {

@@ -1,6 +1,9 @@
 #include "sound/soundsync.h"
 
+#include "base/serializer.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -66,4 +69,17 @@ void SoundSync::outputBlock() {
         buffer.fill(0);
     }
     writeBlock(buffer.data());
+}
+
+void SoundSync::serialize(Serializer& s) {
+    SoundSyncNull::serialize(s);
+    s.integer(frequency);
+    // The phase bit for bit, so the wave goes on exactly where it was.
+    auto bits = std::bit_cast<uint64_t>(phase);
+    s.integer(bits);
+    const double loaded = std::bit_cast<double>(bits);
+    if (!(loaded >= -std::numbers::pi && loaded <= std::numbers::pi)) {
+        throw StateException("a tone phase outside one turn");
+    }
+    phase = loaded;
 }

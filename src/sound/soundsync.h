@@ -27,6 +27,9 @@ public:
     int amplitude() const;
     static int noteFrequency(int note);
 
+    // Adds the tone and the phase the next block starts with.
+    void serialize(Serializer& s) override;
+
 protected:
     // The block of this slice, to the mixer, when sound is on and a device is attached.
     void outputBlock();

@@ -16,6 +16,9 @@ public:
 
     int getAvail() const { return avail; }
 
+    // Saves or loads where the player is: its settings, stream, blocks left and level.
+    virtual void serialize(Serializer& s);
+
 protected:
     int avail = 0; // blocks still to play
     int level = 0;

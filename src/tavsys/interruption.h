@@ -27,6 +27,7 @@ public:
     int execSystemCall(Register* regs, unsigned long* target) override;
 
     BiosIntr* getBiosIntr() const { return biosIntr.get(); }
+    SysIntr* getSysIntr() const { return sysIntr.get(); }
 
 private:
     // Destroyed in the order RAVuz, LCD, BIOS, tavsys.

@@ -29,6 +29,8 @@ public:
     static void initTavSysTable(TavAddress* systemAddress);
     // The image's entry for a call number, or 0 when none serves it.
     static unsigned long nativeEntry(unsigned long number);
+    // Where the thread's routines of the image keep their stack.
+    unsigned long getKernelStack() const { return kernelStack; }
 
 private:
     unsigned long kernelStack;

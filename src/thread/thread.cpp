@@ -1,6 +1,7 @@
 #include "thread/thread.h"
 
 #include "base/require.h"
+#include "base/serializer.h"
 #include "cpu/cpu.h"
 #include "input/keybuffer.h"
 #include "lcd/lcdintr.h"
@@ -45,6 +46,24 @@ int Thread::isStartFunctionOver() const {
         return 1;
     }
     return *state == threadstate::ended ? 2 : 0;
+}
+
+unsigned long Thread::getKernelStack() const {
+    return interruption->getSysIntr()->getKernelStack();
+}
+
+void Thread::serialize(Serializer& s) {
+    cpu->registers.serialize(s);
+    s.integer(*state);
+    if (*state < threadstate::waitingKey || *state > threadstate::ended) {
+        throw StateException("a thread state that is none");
+    }
+    uint32_t watchPc = cpu->getReturnPc();
+    uint32_t watchA3 = cpu->getReturnA3();
+    s.integer(watchPc);
+    s.integer(watchA3);
+    cpu->setReturnWatch(watchPc, watchA3);
+    interruption->getBiosIntr()->serialize(s);
 }
 
 void Thread::stop() {

@@ -8,6 +8,7 @@
 class Cpu;
 class Interruption;
 class KeyBuffer;
+class Serializer;
 class ThreadMachine;
 
 // An emulated thread: its own CPU with its own dispatcher and services, running from a start
@@ -35,6 +36,14 @@ public:
     // The thread's dispatcher, owned by its CPU.
     Interruption& getInterruption() const { return *interruption; }
     ThreadId getId() const { return id; }
+    // What the thread was made with: start function, stack and kernel stack.
+    unsigned long getStartAddress() const { return startAddress; }
+    unsigned long getInitialStack() const { return initialStack; }
+    unsigned long getKernelStack() const;
+
+    // Saves or loads what runs: registers, state, return watch and buzzer settings. The
+    // machine makes the thread from its start values before loading it.
+    void serialize(Serializer& s);
 
     // One instruction at a time instead of the fast path; both end the slice alike.
     void setStepping(bool on) { stepping = on; }

@@ -1,6 +1,8 @@
 #include "timer/timer.h"
 
 #include "base/require.h"
+#include "base/serializer.h"
+#include "memory/memory.h"
 #include "memory/tavaddress.h"
 #include "timer/timermachine.h"
 
@@ -35,4 +37,15 @@ int Timer::createThread() {
     }
     threadId = machine->startTimerThread(startAddress, stackPointer, kernelStack);
     return 0;
+}
+
+void Timer::serialize(Serializer& s) {
+    uint32_t start = static_cast<uint32_t>(startAddress);
+    s.integer(start);
+    s.integer(period);
+    s.integer(threadId);
+    if (start >= Memory::size) {
+        throw StateException("a timer function outside device memory");
+    }
+    startAddress = start;
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class Serializer;
 class TimerMachine;
 
 // A periodic timer: a down-counter in device RAM that starts a thread at the timer's function
@@ -20,6 +21,11 @@ public:
 
     std::unique_ptr<TimerResource> releaseResource() { return std::move(resource); }
     unsigned long getTimerAddress() const { return timerAddress; }
+    unsigned long getBaseAddress() const { return resource ? resource->getBaseAddress() : 0; }
+
+    // Saves or loads the start function, the period and the thread started last; the timer's
+    // memory comes with its resource.
+    void serialize(Serializer& s);
 
     // One tick of the timer's rate.
     void decrement();

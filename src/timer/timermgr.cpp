@@ -1,6 +1,7 @@
 #include "timer/timermgr.h"
 
 #include "base/require.h"
+#include "base/serializer.h"
 #include "memory/memory.h"
 #include "timer/timer.h"
 #include "timer/timermachine.h"
@@ -78,4 +79,34 @@ int TimerMgr::countTimers() const {
         }
     }
     return n;
+}
+
+void TimerMgr::serialize(Serializer& s) {
+    if (s.isLoading()) {
+        closeAll();
+    }
+    for (auto& rate : timers) {
+        for (auto& slot : rate) {
+            bool present = slot != nullptr;
+            s.integer(present);
+            if (!present) {
+                continue;
+            }
+            auto base = static_cast<uint32_t>(slot ? slot->getBaseAddress() : 0);
+            s.integer(base);
+            if (s.isLoading()) {
+                const int index = base >= TimerResourceMgr::indexToBaseAddress(0)
+                                      ? TimerResourceMgr::baseAddressToIndex(base)
+                                      : -1;
+                auto resource = index >= 0 && TimerResourceMgr::indexToBaseAddress(index) == base
+                                    ? machine->getTimerResourceMgr()->claimTimerResource(index)
+                                    : nullptr;
+                if (!resource) {
+                    throw StateException("a timer on a resource that is taken or none");
+                }
+                slot = std::make_unique<Timer>(machine, 0, 0, std::move(resource));
+            }
+            slot->serialize(s);
+        }
+    }
 }

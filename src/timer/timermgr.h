@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+class Serializer;
 class TimerMachine;
 class Timer;
 
@@ -36,6 +37,10 @@ public:
     void closeAll();
 
     int countTimers() const;
+
+    // Saves or loads every slot, in order. Loading closes the timers there were first and
+    // claims each loaded timer's resource; a resource already taken is refused.
+    void serialize(Serializer& s);
 
 private:
     void decrement(int rate);

@@ -27,3 +27,11 @@ int TimerResourceMgr::getFreeIndex() const {
     }
     return -1;
 }
+
+std::unique_ptr<TimerResource> TimerResourceMgr::claimTimerResource(int index) {
+    if (index < 0 || index >= count || used[index] != 0) {
+        return nullptr;
+    }
+    used[index] = 1;
+    return std::make_unique<TimerResource>(indexToBaseAddress(index));
+}

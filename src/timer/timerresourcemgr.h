@@ -18,6 +18,8 @@ public:
     void freeTimerResource(std::unique_ptr<TimerResource> resource);
     // Lowest free slot, or -1.
     int getFreeIndex() const;
+    // The resource of slot index when it is free (a state being loaded names it); else null.
+    std::unique_ptr<TimerResource> claimTimerResource(int index);
 
 private:
     std::array<int, count> used{};

@@ -1,5 +1,7 @@
 #include "wbios/watchdt.h"
 
+#include "base/serializer.h"
+
 #include "base/require.h"
 #include "memory/tavaddress.h"
 
@@ -54,4 +56,19 @@ unsigned long WatchDT::toBcd(int n) {
         v /= 10;
     }
     return bcd;
+}
+
+void WatchDT::serialize(Serializer& s) {
+    std::tm loaded = time;
+    for (int* field : {&loaded.tm_year, &loaded.tm_mon, &loaded.tm_mday, &loaded.tm_wday,
+                       &loaded.tm_hour, &loaded.tm_min, &loaded.tm_sec, &loaded.tm_yday}) {
+        s.integer(*field);
+    }
+    if (loaded.tm_year < -1900 || loaded.tm_year > 100000 || loaded.tm_mon < 0 ||
+        loaded.tm_mon > 11 || loaded.tm_mday < 1 || loaded.tm_mday > 31 || loaded.tm_wday < 0 ||
+        loaded.tm_wday > 6 || loaded.tm_hour < 0 || loaded.tm_hour > 23 || loaded.tm_min < 0 ||
+        loaded.tm_min > 59 || loaded.tm_sec < 0 || loaded.tm_sec > 60) {
+        throw StateException("a calendar time that is none");
+    }
+    time = loaded;
 }

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <memory>
 
+class Serializer;
 class TavAddress;
 
 // Where the calendar clock gets its time: the host's local time, or a pinned clock that
@@ -12,6 +13,9 @@ public:
     virtual ~DeviceClock() = default;
     // The broken-down time now.
     virtual std::tm now() const = 0;
+    // A state was loaded whose clock read now at its slice: a clock of emulated time goes on
+    // from there; the host's clock keeps the host's time.
+    virtual void resume(const std::tm& /*now*/) {}
 };
 
 class SystemClock : public DeviceClock {
@@ -26,6 +30,7 @@ public:
     std::tm now() const override;
     void advance(long seconds) { t += seconds; }
     void set(const std::tm& time);
+    void resume(const std::tm& time) override { set(time); }
 
 private:
     std::time_t t = 0;
@@ -58,6 +63,9 @@ public:
     unsigned long getHourBcd() const { return toBcd(getHour()); }
     unsigned long getMinBcd() const { return toBcd(getMin()); }
     unsigned long getSecBcd() const { return toBcd(getSec()); }
+
+    // Saves or loads the time of the last update, which the BIOS queries answer from.
+    void serialize(Serializer& s);
 
     // The six lowest decimal digits of n, one per nibble.
     static unsigned long toBcd(int n);

@@ -1,5 +1,7 @@
 #include "wbios/wbios.h"
 
+#include "base/serializer.h"
+
 #include "base/register.h"
 #include "base/require.h"
 #include "base/servedthread.h"
@@ -156,4 +158,9 @@ void BiosIntr::bi_melody() {
     if (*player->getState() != threadstate::ended) {
         machine->addSoundPlayer(std::move(player));
     }
+}
+
+void BiosIntr::serialize(Serializer& s) {
+    s.integer(buzzerVolume);
+    s.integer(buzzerTempo);
 }

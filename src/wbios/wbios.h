@@ -3,6 +3,7 @@
 #include "base/threadable.h"
 
 class KeyBuffer;
+class Serializer;
 class Log;
 class BiosMachine;
 class ServedThread;
@@ -23,6 +24,8 @@ public:
 
     int getBuzzerVolume() const { return buzzerVolume; }
     int getBuzzerTempo() const { return buzzerTempo; }
+    // Saves or loads the buzzer settings the thread gave last.
+    void serialize(Serializer& s);
 
 private:
     void bi_getbtn();

@@ -62,7 +62,7 @@ TEST(Replay, WrongFilesNameTheLine) {
         {"velmo-replay 2\n", "format 2 is not known"},
         {"velmo-replay 1\nprogram p.exf\n", "no program or no sha256"},
         {"velmo-replay 1\nsha256 xyz\n", "2: sha256 takes 64"},
-        {head + "state s.vst\n", "4: the replay starts from a save state"},
+        {head + "state\n", "4: state takes a file"},
         {head + "5 press fire\n", "4: unknown button 'fire'"},
         {head + "5 key 0x10000\n", "4: expected press BUTTON"},
         {head + "5 press up\n3 release up\n", "5: events go in slice order"},
@@ -80,6 +80,12 @@ TEST(Replay, WrongFilesNameTheLine) {
     std::string error;
     EXPECT_TRUE(ok.parse("# made by hand\r\n" + head + "\n2 key 7\n", &error)) << error;
     EXPECT_EQ(ok.events, (std::vector<Replay::Event>{{2, 7}}));
+
+    // A replay that starts from a save state keeps its name.
+    Replay fromState;
+    ASSERT_TRUE(fromState.parse(head + "state saves/s 1.vst\n", &error)) << error;
+    EXPECT_EQ(fromState.state, "saves/s 1.vst");
+    EXPECT_NE(fromState.text().find("\nstate saves/s 1.vst\n"), std::string::npos);
 }
 
 TEST(SliceClock, ParsesAndFormatsCalendarTimes) {

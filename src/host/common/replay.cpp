@@ -99,7 +99,10 @@ bool Replay::parse(const std::string& text, std::string* error) {
         } else if (word == "clock") {
             clock = rest;
         } else if (word == "state") {
-            return fail("the replay starts from a save state, which this Velmo cannot load");
+            if (rest.empty()) {
+                return fail("state takes a file");
+            }
+            state = rest;
         } else if (word == "end") {
             uint64_t slice = 0;
             if (!parseNumber(rest, UINT64_MAX / 2, &slice)) {
@@ -169,6 +172,9 @@ std::string Replay::text() const {
     }
     if (!clock.empty()) {
         out += "clock " + clock + "\n";
+    }
+    if (!state.empty()) {
+        out += "state " + state + "\n";
     }
     if (end) {
         out += "end " + std::to_string(*end) + "\n";

@@ -16,6 +16,8 @@ class Option;
 //   sha256 <64 hex digits of the program file>
 //   set Common.Speed.CpuSpeed=100          (the settings that change the device's behaviour)
 //   clock 2024-05-06 12:34:56              (the calendar clock at slice 0)
+//   state start.vst                        (the run starts from this save state; optional,
+//                                           relative to the replay's folder)
 //   end 640                                (the slice the recording stopped before; optional)
 //   12 press enter                         (SLICE press|release BUTTON, or SLICE key CODE)
 //
@@ -36,6 +38,7 @@ public:
     std::string sha256;
     std::vector<std::pair<std::string, std::string>> settings;
     std::string clock; // "YYYY-MM-DD HH:MM:SS"; empty: none
+    std::string state; // the save state the run starts from; empty: the program's start
     std::optional<uint64_t> end;
     std::vector<Event> events;
 

@@ -16,6 +16,11 @@ std::tm SliceClock::now() const {
     return out;
 }
 
+void SliceClock::resume(const std::tm& time) {
+    std::tm t = time;
+    start = ::timegm(&t) - static_cast<std::time_t>(machine.getSliceCount() / 64);
+}
+
 std::string SliceClock::format(const std::tm& t) {
     char text[80]; // room for any int in each field, as GCC checks
 

@@ -16,6 +16,8 @@ public:
     // machine stays with the caller.
     SliceClock(const std::tm& start, const Taviko& machine);
     std::tm now() const override;
+    // Goes on from now at the machine's slice count (loaded with the state).
+    void resume(const std::tm& now) override;
 
     // "YYYY-MM-DD HH:MM:SS" of t, and back; false for a text that is not one.
     static std::string format(const std::tm& t);

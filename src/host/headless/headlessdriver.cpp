@@ -28,13 +28,28 @@ void HeadlessDriver::noteFault() {
     }
 }
 
+void HeadlessDriver::countFromHere() {
+    firstSlice = machine.getSliceCount();
+    checkedSlice = 0;
+}
+
 Runner::Poll HeadlessDriver::poll() {
+    const Runner::Poll next = decide();
+    if (next == Runner::Poll::Stop && atEnd) {
+        std::function<void()> once = std::move(atEnd);
+        atEnd = nullptr;
+        once();
+    }
+    return next;
+}
+
+Runner::Poll HeadlessDriver::decide() {
     noteFault();
     if (signalled) {
         reason = EndReason::Limit;
         return Runner::Poll::Stop;
     }
-    const uint64_t slice = machine.getSliceCount();
+    const uint64_t slice = machine.getSliceCount() - firstSlice;
     while (nextKey < run.keys.size() && run.keys[nextKey].slice <= slice) {
         machine.postKey(run.keys[nextKey].code);
         ++nextKey;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class Taviko;
@@ -36,8 +37,14 @@ public:
     const UntilCondition* conditionMet() const { return met; }
     // From a signal handler: the run ends at the next poll, as at the slice limit.
     static void signalStop() { signalled = 1; }
+    // The run's slices count from the machine's count now (a loaded state has its own).
+    void countFromHere();
+    // Called once, when poll first ends the run: the machine still holds its files.
+    std::function<void()> atEnd;
 
 private:
+    Runner::Poll decide();
+
     const HeadlessOptions& run;
     Taviko& machine;
     UntilWatch* watch;
@@ -45,6 +52,7 @@ private:
     std::string first;
     std::size_t nextKey = 0;
     uint64_t checkedSlice = 0; // the slice after which the conditions were last looked at
+    uint64_t firstSlice = 0;   // the machine's count at slice 0 of the run
     EndReason reason = EndReason::Limit;
     static volatile std::sig_atomic_t signalled; // the one thing a signal handler may set
 };

@@ -174,15 +174,20 @@ bool sameFile(const std::string& a, const std::string& b) {
 } // namespace
 
 std::vector<HeadlessOptions::NamedFile> HeadlessOptions::inputs() const {
-    std::vector<NamedFile> files{
-        {"FILE", &file}, {"--expect-screen", &expectScreen}, {"--replay", &replay}};
+    std::vector<NamedFile> files{{"FILE", &file},
+                                 {"--expect-screen", &expectScreen},
+                                 {"--replay", &replay},
+                                 {"--load-state", &loadState}};
     std::erase_if(files, [](const NamedFile& f) { return f.path->empty(); });
     return files;
 }
 
 std::vector<HeadlessOptions::NamedFile> HeadlessOptions::outputs() const {
-    std::vector<NamedFile> files{
-        {"--screenshot", &screenshot}, {"--wav", &wav}, {"--report", &report}, {"--junit", &junit}};
+    std::vector<NamedFile> files{{"--screenshot", &screenshot},
+                                 {"--wav", &wav},
+                                 {"--report", &report},
+                                 {"--junit", &junit},
+                                 {"--save-state", &saveState}};
     std::erase_if(files, [](const NamedFile& f) { return f.path->empty(); });
     return files;
 }
@@ -214,6 +219,7 @@ std::string HeadlessOptions::outputProblem() const {
 
 std::string HeadlessOptions::help() {
     return R"(Usage: velmo-headless [options] FILE
+       velmo-headless [options] --load-state STATE [FILE]
        velmo-headless --suite DIR [-j N] [--junit FILE] [--rebaseline] [--shard K/N]
 
 Runs FILE - a device executable, or a data file through its association - with no window.
@@ -234,6 +240,12 @@ Options:
                         unless --slices is given, its length; --press and --key add to it
   --force               play a replay recorded with another program (its SHA-256
                         differs from FILE's)
+  --save-state FILE     at the end, write the machine's state to FILE (written whole or not
+                        at all: a temporary file, synced, then renamed)
+  --load-state FILE     start from the state in FILE instead of the program's start; FILE
+                        (the program) may then be left out, or must name the state's
+                        program. --slices, --press and --key count the slices of this run,
+                        from 0. A state that cannot be loaded: the reason, status 2
   --clock "YYYY-MM-DD HH:MM:SS"
                         the calendar clock's time at slice 0; it then advances with
                         emulated time
@@ -287,7 +299,7 @@ Exit status:
   0  the run ended: the program ended, or the slice limit came with no --until asked for
   1  a usage error, found before the run (an output that cannot be written, or that would
      overwrite an input, is one)
-  2  FILE cannot be loaded
+  2  FILE, or the state of --load-state, cannot be loaded
   3  --stop-on-fault ended the run at a fault
   4  an expectation (--expect-screen) failed; with --suite, a case failed
   5  --until was given and the slice limit came first
@@ -333,6 +345,8 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
     std::string jobs;
     std::string shard;
     app.add_option("--replay", o.replay);
+    app.add_option("--save-state", o.saveState);
+    app.add_option("--load-state", o.loadState);
     app.add_flag("--force", o.force);
     app.add_option("--suite", o.suite);
     app.add_option("-j,--jobs", jobs);
@@ -373,8 +387,12 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
                 throw UsageError(option->get_name() + " goes with --suite DIR");
             }
         }
-        if (o.file.empty()) {
+        // A replay may name the state, and through it the program.
+        if (o.file.empty() && o.loadState.empty() && o.replay.empty()) {
             throw UsageError("FILE is required (velmo-headless --help)");
+        }
+        if (!o.loadState.empty() && !clock.empty()) {
+            throw UsageError("--clock goes without --load-state: the clock comes from the state");
         }
     }
     if (!jobs.empty()) {

@@ -69,8 +69,10 @@ struct HeadlessOptions : ConfigOptions {
     std::optional<ExitCodeSource> exitCodeFrom;
     std::string expectScreen;
     std::string report;
-    std::string replay; // --replay FILE
-    bool force = false; // play a replay recorded with another program
+    std::string replay;    // --replay FILE
+    std::string saveState; // --save-state FILE: written at the end of the run
+    std::string loadState; // --load-state FILE: the run starts from it; file may then be empty
+    bool force = false;    // play a replay recorded with another program
     // --suite DIR and what goes with it.
     std::string suite;
     unsigned jobs = 0; // -j N; 0: the number of cores

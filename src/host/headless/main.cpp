@@ -1,5 +1,6 @@
 // velmo-headless: runs a device program with no window, on a virtual clock, for tests, CI and
 // scripted runs. Its command line and outputs are described by --help.
+#include "base/serializer.h"
 #include "cpu/cpu.h"
 #include "cpu/cpuobserver.h"
 #include "directory/unixdirectory.h"
@@ -13,6 +14,7 @@
 #include "host/common/runner.h"
 #include "host/common/sha256.h"
 #include "host/common/sliceclock.h"
+#include "host/common/statefile.h"
 #include "host/common/unixuserfile.h"
 #include "host/common/virtualframe.h"
 #include "host/common/wavsound.h"
@@ -128,6 +130,18 @@ int exitStatus(const HeadlessOptions& options, EndReason reason, std::optional<i
     return exitstatus::ended;
 }
 
+// The program a state file runs; StateException when the file is no state.
+std::string programOfState(const std::string& path) {
+    return Taviko::stateProgram(StateFile::decode(StateFile::read(path)).state);
+}
+
+bool sameProgram(const std::string& a, const std::string& b) {
+    std::error_code error;
+    const auto ca = std::filesystem::weakly_canonical(a, error);
+    const auto cb = std::filesystem::weakly_canonical(b, error);
+    return !error && ca == cb;
+}
+
 // The replay's input, settings and clock, joined to the command line's (which wins where
 // both say something); a message when it cannot be played.
 std::string joinReplay(HeadlessOptions& options) {
@@ -135,6 +149,25 @@ std::string joinReplay(HeadlessOptions& options) {
     std::string error;
     if (!replay.read(options.replay, &error)) {
         return error;
+    }
+    if (!replay.state.empty() && options.loadState.empty()) {
+        // A state named by the replay lies beside it unless its path says otherwise.
+        const std::filesystem::path state(replay.state);
+        options.loadState =
+            state.is_absolute()
+                ? state.string()
+                : (std::filesystem::path(options.replay).parent_path() / state).string();
+        if (options.file.empty()) {
+            try {
+                options.file = programOfState(options.loadState);
+            } catch (const StateException& e) {
+                return "the replay " + options.replay + " starts from the state " +
+                       options.loadState + ", which cannot be loaded: " + e.getReason();
+            }
+        }
+    }
+    if (options.file.empty()) {
+        return "FILE is required: the replay " + options.replay + " starts from no state";
     }
     const std::string hash = Sha256::ofFile(options.file);
     if (hash != replay.sha256 && !options.force) {
@@ -168,6 +201,28 @@ int run(HeadlessOptions options) {
     if (!options.replay.empty()) {
         if (const std::string problem = joinReplay(options); !problem.empty()) {
             std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
+            return exitstatus::usage;
+        }
+    }
+    // A state to start from: read and checked whole before anything else.
+    std::vector<uint8_t> state;
+    if (!options.loadState.empty()) {
+        std::string program;
+        try {
+            state = StateFile::decode(StateFile::read(options.loadState)).state;
+            program = Taviko::stateProgram(state);
+        } catch (const StateException& e) {
+            std::fprintf(stderr, "velmo-headless: the state %s cannot be loaded: %s\n",
+                         options.loadState.c_str(), e.getReason().c_str());
+            return exitstatus::load;
+        }
+        if (options.file.empty()) {
+            options.file = program;
+        } else if (!sameProgram(options.file, program)) {
+            std::fprintf(stderr,
+                         "velmo-headless: the state %s runs %s, not %s; leave FILE out or name "
+                         "that program\n",
+                         options.loadState.c_str(), program.c_str(), options.file.c_str());
             return exitstatus::usage;
         }
     }
@@ -207,6 +262,9 @@ int run(HeadlessOptions options) {
     Taviko taviko(&root, settings, &user.getMarloIni());
     if (clockStart) {
         taviko.getWatchDT()->setClock(std::make_unique<SliceClock>(*clockStart, taviko));
+    } else if (!state.empty()) {
+        // Emulated time from the state's clock on (the state sets where it starts).
+        taviko.getWatchDT()->setClock(std::make_unique<SliceClock>(std::tm{}, taviko));
     }
     taviko.setupLog();
     taviko.setFindFiles(hostFindFiles(root));
@@ -249,10 +307,36 @@ int run(HeadlessOptions options) {
         taviko.setSDSound(wav.get());
     }
 
-    if (const auto error =
-            LoadError::catching([&] { taviko.load(options.file.c_str()); }, options.file)) {
+    if (!state.empty()) {
+        try {
+            for (const std::string& problem : taviko.loadState(state)) {
+                std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
+            }
+        } catch (const StateException& e) {
+            std::fprintf(stderr, "velmo-headless: the state %s cannot be loaded: %s\n",
+                         options.loadState.c_str(), e.getReason().c_str());
+            return exitstatus::load;
+        }
+    } else if (const auto error =
+                   LoadError::catching([&] { taviko.load(options.file.c_str()); }, options.file)) {
         std::fprintf(stderr, "%s\n", error->describe().c_str());
         return exitstatus::load;
+    }
+    driver.countFromHere();
+    const uint64_t firstSlice = taviko.getSliceCount();
+    const uint64_t firstCycle = taviko.getCycleCount();
+    const uint64_t firstInstruction = taviko.getInstructionCount();
+    // The state at the end, taken while the program still holds its files.
+    bool outputFailed = false;
+    if (!options.saveState.empty()) {
+        driver.atEnd = [&] {
+            try {
+                StateFile::save(taviko, options.saveState, VELMO_VERSION);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "velmo-headless: %s\n", e.what());
+                outputFailed = true;
+            }
+        };
     }
 
     // SIGINT and SIGTERM end the run as the slice limit does: files closed, the WAV finished.
@@ -273,9 +357,12 @@ int run(HeadlessOptions options) {
 
     RunReport report;
     report.file = options.file;
-    report.slices = taviko.getSliceCount();
-    report.instructions = taviko.getInstructionCount();
-    report.cycles = taviko.getCycleCount();
+    const uint64_t slices = taviko.getSliceCount() - firstSlice;
+    const uint64_t cycles = taviko.getCycleCount() - firstCycle;
+    const uint64_t instructions = taviko.getInstructionCount() - firstInstruction;
+    report.slices = slices;
+    report.instructions = instructions;
+    report.cycles = cycles;
     report.faults = taviko.getFaultCount();
     report.firstFault = driver.firstFault();
     report.end = endReasonName(driver.endReason());
@@ -297,7 +384,6 @@ int run(HeadlessOptions options) {
     }
     const LcdImage image = LcdImage::fromCMLcd(*taviko.getCMLcd());
     // The run is not reported a success when an output it was asked for is missing.
-    bool outputFailed = false;
     if (!options.screenshot.empty()) {
         try {
             PngWriter::write(options.screenshot, image.width, image.height, image.levels);
@@ -330,14 +416,13 @@ int run(HeadlessOptions options) {
         }
     }
     if (options.stats) {
-        const double emulatedSeconds = static_cast<double>(taviko.getSliceCount()) / 64.0;
+        const double emulatedSeconds = static_cast<double>(slices) / 64.0;
         const double speed = hostSeconds > 0 ? emulatedSeconds / hostSeconds : 0.0;
         std::printf(
             "slices %llu, cycles %llu, instructions %llu, host-ms %lld, speed x%.1f, end %s\n",
-            static_cast<unsigned long long>(taviko.getSliceCount()),
-            static_cast<unsigned long long>(taviko.getCycleCount()),
-            static_cast<unsigned long long>(taviko.getInstructionCount()),
-            static_cast<long long>(hostMs), speed, report.end.c_str());
+            static_cast<unsigned long long>(slices), static_cast<unsigned long long>(cycles),
+            static_cast<unsigned long long>(instructions), static_cast<long long>(hostMs), speed,
+            report.end.c_str());
     }
     int status = exitStatus(options, driver.endReason(), watch.exitCode());
     if (status != exitstatus::fault && expectationFailed) {

@@ -1,0 +1,199 @@
+// A run saved at slice k and resumed from its state in a new process ends byte for byte like
+// the run that was never interrupted: screen, registers, device RAM, the files on the root and
+// the sound.
+#include "headless.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Key {
+    uint64_t slice;
+    const char* code;
+};
+
+struct Case {
+    std::string name;
+    std::string program; // host path of the .exf
+    uint64_t n;          // slices of the whole run
+    uint64_t k;          // where it is saved
+    std::vector<Key> keys;
+};
+
+// The busy program (tests/support/busy.s), assembled into dir.
+std::string busyProgram(const TempDir& dir) {
+    const std::string exf = dir.path("busy.exf");
+    const std::string cmd = std::string(VELMO_BINARY_DIR) + "/velmo-as -o " + quoted(exf) + " " +
+                            quoted(std::string(VELMO_SOURCE_DIR) + "/tests/support/busy.s");
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return exf;
+}
+
+// Every file under root by its relative path, with its bytes.
+std::map<std::string, std::string> files(const std::string& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (e.is_regular_file()) {
+            out[std::filesystem::relative(e.path(), root).string()] =
+                TempDir::read(e.path().string());
+        }
+    }
+    return out;
+}
+
+// The samples of a WAV file written by --wav.
+std::string samples(const std::string& wav) {
+    const std::string b = TempDir::read(wav);
+    return b.size() >= 44 ? b.substr(44) : std::string();
+}
+
+std::vector<std::string> keyArgs(const std::vector<Key>& keys, uint64_t from, uint64_t to) {
+    std::vector<std::string> args;
+    for (const Key& key : keys) {
+        if (key.slice >= from && key.slice < to) {
+            args.push_back("--key");
+            args.push_back(std::to_string(key.slice - from) + ":" + key.code);
+        }
+    }
+    return args;
+}
+
+const std::vector<std::string> outputs = {"--dump-screen", "--dump-regs", "--dump-mem",
+                                          "0:0x120000"};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Runs the case whole in one root, then to k and on from its state in another, and compares.
+void checkExact(const Case& c) {
+    SCOPED_TRACE(c.name + " (n " + std::to_string(c.n) + ", k " + std::to_string(c.k) + ")");
+    TempDir whole;
+    TempDir split;
+    const std::string program = std::filesystem::path(c.program).filename().string();
+    // The program twice (a search finds both), its times fixed: the DTA reports them.
+    const auto time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const TempDir* root : {&whole, &split}) {
+        for (const std::string& name : {program, std::string("other.exf")}) {
+            std::filesystem::copy_file(c.program, root->path(name));
+            std::filesystem::last_write_time(root->path(name), time);
+        }
+    }
+    const std::string clock = "2025-06-07 08:09:10";
+    TempDir work;
+
+    const HeadlessRun a = runHeadless(
+        std::vector<std::string>{"--root", whole.root(), "--clock", clock, "--slices",
+                                 std::to_string(c.n), "--wav", work.path("a.wav")} +
+        keyArgs(c.keys, 0, c.n) + outputs + std::vector<std::string>{whole.path(program)});
+    ASSERT_EQ(a.status, 0) << a.err;
+
+    const std::string state = work.path("k.vst");
+    const HeadlessRun b =
+        runHeadless(std::vector<std::string>{"--root", split.root(), "--clock", clock, "--slices",
+                                             std::to_string(c.k), "--wav", work.path("b.wav"),
+                                             "--save-state", state} +
+                    keyArgs(c.keys, 0, c.k) + std::vector<std::string>{split.path(program)});
+    ASSERT_EQ(b.status, 0) << b.err;
+    const HeadlessRun rest = runHeadless(
+        std::vector<std::string>{"--root", split.root(), "--load-state", state, "--slices",
+                                 std::to_string(c.n - c.k), "--wav", work.path("c.wav")} +
+        keyArgs(c.keys, c.k, c.n) + outputs);
+    ASSERT_EQ(rest.status, 0) << rest.err;
+    EXPECT_EQ(rest.err, "");
+
+    EXPECT_TRUE(rest.out == a.out) << "screen, registers or RAM differ";
+    std::map<std::string, std::string> wholeFiles = files(whole.root());
+    EXPECT_TRUE(wholeFiles == files(split.root())) << "files on the root differ";
+    EXPECT_TRUE(samples(work.path("a.wav")) ==
+                samples(work.path("b.wav")) + samples(work.path("c.wav")))
+        << "sound differs";
+}
+
+TEST(SaveState, EveryExampleResumesExactlyFromAStateInANewProcess) {
+    const char* const examples[] = {"clock",     "clockface", "demo", "dialogs",  "drawing",
+                                    "files",     "keys",      "menu", "settings", "strings",
+                                    "textentry", "timers",    "tune"};
+    // A button at 50 and another at 140 (a press, then its release a slice later), k between.
+    const std::vector<Key> keys = {
+        {50, "0x2008"}, {51, "0x4008"}, {140, "0x2080"}, {141, "0x4080"}};
+    for (const char* name : examples) {
+        checkExact({name, example(name), 200, 97, keys});
+    }
+}
+
+TEST(SaveState, ProgramsSavedInTheMiddleOfThingsResumeExactly) {
+    TempDir dir;
+    const std::string busy = busyProgram(dir);
+    const std::vector<Key> enter = {{90, "0x2008"}, {91, "0x4008"}};
+    // The timer's period is 5 ticks, a note lasts 6 to 36 slices, the blinking phase 32
+    // frames; the rounds write a byte a slice and take the next entry of the search every 16th
+    // round; after about 50 slices the program waits for a button.
+    const std::vector<Case> cases = {
+        {"a timer thread mid-period", busy, 120, 13, enter},
+        {"a melody mid-note", busy, 120, 21, enter},
+        {"a blinking region mid-phase", busy, 120, 47, enter},
+        {"a file open mid-write", busy, 120, 30, enter},
+        {"a search between find-first and find-next", busy, 120, 5, enter},
+        {"a key wait", busy, 120, 75, enter},
+        {"a press split by the save", busy, 120, 91, enter},
+    };
+    for (const Case& c : cases) {
+        checkExact(c);
+    }
+}
+
+TEST(SaveState, TheStatesProgramMustBeTheOneNamedAndABadStateIsAStatusTwo) {
+    TempDir dir;
+    const std::string busy = busyProgram(dir);
+    const std::string state = dir.path("s.vst");
+    ASSERT_EQ(
+        runHeadless({"--root", dir.root(), "--slices", "10", "--save-state", state, busy}).status,
+        0);
+    EXPECT_EQ(
+        runHeadless({"--root", dir.root(), "--load-state", state, "--slices", "1", busy}).status, 0)
+        << "the same program";
+    const HeadlessRun other = runHeadless(
+        {"--root", dir.root(), "--load-state", state, "--slices", "1", example("keys")});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.err.find("leave FILE out"), std::string::npos) << other.err;
+    EXPECT_EQ(runHeadless({"--load-state", state, "--clock", "2025-01-01 00:00:00"}).status, 1);
+
+    // The magic and the version, then the file ends.
+    const std::string bad =
+        dir.write("bad.vst", std::string("VELMOST\x1a\x01\x00\x00\x00\x05", 13));
+    const HeadlessRun refused = runHeadless({"--root", dir.root(), "--load-state", bad});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("bad.vst cannot be loaded: the file is cut short"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(runHeadless({"--root", dir.root(), "--load-state", dir.path("none.vst")}).status, 2);
+}
+
+TEST(SaveState, AReplayMayStartFromAState) {
+    TempDir dir;
+    const std::string busy = busyProgram(dir);
+    const std::string state = dir.path("start.vst");
+    ASSERT_EQ(runHeadless({"--root", dir.root(), "--clock", "2025-01-01 00:00:00", "--slices", "60",
+                           "--save-state", state, busy})
+                  .status,
+              0);
+    const std::string replay =
+        dir.write("r.txt", "velmo-replay 1\nprogram " + busy + "\nsha256 " + std::string(64, '0') +
+                               "\nstate start.vst\nend 40\n10 press enter\n"
+                               "11 release enter\n");
+    const HeadlessRun played =
+        runHeadless({"--root", dir.root(), "--replay", replay, "--force", "--stats"});
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_NE(played.out.find("end ended"), std::string::npos)
+        << "the state waited for the button the replay pressed: " << played.out;
+}
+
+} // namespace
