@@ -102,7 +102,9 @@ std::optional<uint32_t> Debugger::parseAddress(const std::string& text) const {
 }
 
 std::string Debugger::describe(uint32_t address) const {
-    return symbolTable.describe(address);
+    // Further than this from a label, an address is more likely data than the label's code.
+    constexpr uint32_t nearLabel = 0x400;
+    return symbolTable.describe(address, nearLabel);
 }
 
 std::optional<Debugger::Condition> Debugger::parseCondition(const std::string& text,
@@ -135,14 +137,14 @@ std::optional<Debugger::Condition> Debugger::parseCondition(const std::string& t
     if (size.empty()) {
         Register probe;
         if (registerField(probe, what) == nullptr && what != "mdr" && what != "psw") {
-            *error = "no register " + what + " (d0-d3, a0-a3, pc, mdr, psw)";
+            *error = std::string("no register ") + what + " (d0-d3, a0-a3, pc, mdr, psw)";
             return std::nullopt;
         }
         c.reg = what;
     } else {
         const auto address = parseAddress(what);
         if (!address) {
-            *error = "no address or label " + what;
+            *error = std::string("no address or label ") + what;
             return std::nullopt;
         }
         c.address = *address;
@@ -158,7 +160,7 @@ std::optional<Debugger::Condition> Debugger::parseCondition(const std::string& t
     }
     const auto value = parseAddress(valueText);
     if (!value) {
-        *error = "no number " + valueText;
+        *error = std::string("no number ") + valueText;
         return std::nullopt;
     }
     c.value = *value;
@@ -290,8 +292,16 @@ void Debugger::stepOut() {
     mode = Mode::Out;
     modeCpu = thread != nullptr ? &thread->getCpu() : nullptr;
     targetA3 = thread != nullptr ? thread->getCpu().registers.a3 : 0;
-    outReturning = false;
+    // Stopped at an rts: it runs as soon as the stop ends, past the check before it.
+    outReturning = current != nullptr && isReturn(current->getCpu().registers.pc);
     rearm();
+}
+
+bool Debugger::isReturn(uint32_t pc) const {
+    constexpr unsigned char rts = 0xFE;
+    constexpr unsigned char rti = 0xEB;
+    const unsigned char op = pc < Memory::size ? machine.getMemory().data()[pc] : 0;
+    return op == rts || op == rti;
 }
 
 void Debugger::runTo(uint32_t address) {
@@ -328,7 +338,7 @@ std::string Debugger::threadName(ThreadId id) const {
     if (main != nullptr && main->getId() == id) {
         return "main";
     }
-    return "timer " + std::to_string(id);
+    return std::string("timer ") + std::to_string(id);
 }
 
 std::string Debugger::registerText(const Register& r) {
@@ -473,7 +483,8 @@ void Debugger::beforeInstruction(const Cpu& cpu) {
         if (changed != nullptr && pendingWatch == 0) {
             char text[128];
             std::snprintf(text, sizeof text, "watchpoint %d: written by %s", changed->number,
-                          serviceJustRan ? ("the service " + lastService).c_str() : "the system");
+                          serviceJustRan ? (std::string("the service ") + lastService).c_str()
+                                         : "the system");
             for (Watchpoint& w : watches) {
                 if (w.number == changed->number) {
                     ++w.hits;
@@ -513,7 +524,8 @@ void Debugger::beforeInstruction(const Cpu& cpu) {
         break;
     case Mode::To:
         if (pc == targetPc) {
-            stop(threadOf(cpu), pc, DebugStop::Kind::Location, 0, "reached " + hex6(pc));
+            stop(threadOf(cpu), pc, DebugStop::Kind::Location, 0,
+                 std::string("reached ") + hex6(pc));
             return;
         }
         break;
@@ -525,10 +537,7 @@ void Debugger::beforeInstruction(const Cpu& cpu) {
             stop(threadOf(cpu), pc, DebugStop::Kind::Step, 0, "finished");
             return;
         }
-        if (pc < Memory::size && r.a3 >= targetA3) {
-            const unsigned char op = machine.getMemory().data()[pc];
-            outReturning = op == 0xFE || op == 0xEB; // rts, rti
-        }
+        outReturning = r.a3 >= targetA3 && isReturn(pc);
         break;
     }
     for (Breakpoint& b : breaks) {
@@ -540,9 +549,9 @@ void Debugger::beforeInstruction(const Cpu& cpu) {
             --b.ignore;
             continue;
         }
-        std::string reason = "breakpoint " + std::to_string(b.number);
+        std::string reason = std::string("breakpoint ") + std::to_string(b.number);
         if (b.condition) {
-            reason += " (" + b.condition->text + ")";
+            reason += std::string(" (") + b.condition->text + ")";
         }
         stop(threadOf(cpu), pc, DebugStop::Kind::Breakpoint, b.number, std::move(reason));
         return;
@@ -570,7 +579,7 @@ void Debugger::beforeCall(ThreadId thread, const Register& regs, unsigned long t
             }
         }
         stop(t, regs.pc - jsrRegisterLength, DebugStop::Kind::Call, c.number,
-             "call " + lastService);
+             std::string("call ") + lastService);
         return;
     }
 }
@@ -588,7 +597,7 @@ void Debugger::faulted(Thread& thread, const TavikoException& fault, const std::
             ++c.hits;
             const Register* r = fault.getRegisters();
             stop(&thread, r != nullptr ? r->pc : thread.getCpu().registers.pc,
-                 DebugStop::Kind::Fault, c.number, "fault: " + line);
+                 DebugStop::Kind::Fault, c.number, std::string("fault: ") + line);
             return;
         }
     }

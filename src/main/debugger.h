@@ -157,6 +157,7 @@ private:
     enum class Mode { Run, Step, Over, Out, To };
     void stop(Thread* thread, uint32_t pc, DebugStop::Kind kind, int number, std::string reason);
     Thread* threadOf(const Cpu& cpu) const;
+    bool isReturn(uint32_t pc) const;
     bool holds(const Condition& c, const Register& r) const;
     // Arms or disarms the instruction and access hooks after anything changed.
     void rearm();

@@ -8,6 +8,7 @@
 #include "directory/unixdirectory.h"
 #include "filer/filerinimgr.h"
 #include "input/keybuffer.h"
+#include "isa/symboltable.h"
 #include "lcd/blinkmgr.h"
 #include "lcd/cmlcd.h"
 #include "lcd/internalfont.h"
@@ -19,6 +20,7 @@
 #include "main/debugger.h"
 #include "main/displaypacing.h"
 #include "main/exffile.h"
+#include "main/faultplace.h"
 #include "memory/exmemory.h"
 #include "memory/memorycpu.h"
 #include "memory/rommmp.h"
@@ -226,6 +228,15 @@ void Taviko::reportFault(const char* message, const TavikoException& fault, cons
     }
     if (faultCount <= faultReportLimit) {
         device.getLog().output(Log::LogLevel::Error, message, fault.getRegisterString());
+        if (thread != nullptr && fault.getRegisters() != nullptr) {
+            const std::string name =
+                thread == mainThread ? "main" : "timer " + std::to_string(thread->getId());
+            const std::string place = FaultPlace::describe(
+                device.getMemory(), fault.getRegisters()->pc,
+                dynamic_cast<const UndefinedInstructionException*>(&fault) != nullptr, name,
+                symbols.get());
+            device.getLog().output(Log::LogLevel::Error, "%s\n", place.c_str());
+        }
     } else {
         ++unreportedFaults;
     }
@@ -548,6 +559,13 @@ void Taviko::load(const char* filename) {
     const int isExf = getExecutableFile(filename, localExf);
     auto file = std::make_unique<ExfFile>(localExf.c_str());
     file->loadToMemory(device.getMemory());
+    // The labels velmo-as wrote beside the program name its faults' places.
+    symbols = std::make_unique<SymbolTable>();
+    std::string noSymbols;
+    if (!symbols->read(std::filesystem::path(localExf).replace_extension(".sym").string(),
+                       &noSymbols)) {
+        symbols.reset();
+    }
     const uint32_t psp = file->getPsp();
     unsigned char* pspBytes = device.getMemory().data() + psp;
 

@@ -43,6 +43,7 @@ class MemoryForCpu;
 class SDLcd;
 class SDSound;
 class SoundMixer;
+class SymbolTable;
 class SysTimer;
 class TimerMgr;
 class TimerResourceMgr;
@@ -204,6 +205,8 @@ public:
     UnixDirectory* getLocalDirectory() const { return localDirectory; }
     // The program loaded last; null before the first load.
     const ExfFile* getExfFile() const { return exfFile.get(); }
+    // Its labels, from the symbol file beside it; null when it has none.
+    const SymbolTable* getSymbols() const { return symbols.get(); }
 
     // Every thread, now and made later, reports each instruction to observer (trace,
     // debugger); not owned, null for none.
@@ -264,6 +267,7 @@ private:
     std::unique_ptr<TavikoDirectory> tavikoDirectory;
     std::unique_ptr<FilerIniMgr> filerIniMgr;
     std::unique_ptr<ExfFile> exfFile;
+    std::unique_ptr<SymbolTable> symbols;
     std::unique_ptr<FDMgr> fdMgr;
     std::unique_ptr<FindFileTable> findFileTable;
     std::unique_ptr<DosMachine> dosMachine;

@@ -208,6 +208,18 @@ TEST_F(DebuggerTest, StepAndFinishLeaveTheSubroutine) {
     EXPECT_EQ(steps.stops[2].reason, "finished");
 }
 
+TEST_F(DebuggerTest, FinishFromTheReturnItselfStopsInTheCaller) {
+    Debugger debugger(*taviko);
+    Script script(debugger);
+    debugger.addBreakpoint(at("leaf") + 2); // its rts
+    script.actions = {[](Debugger& d) { d.stepOut(); }};
+    startMain();
+    runToEnd();
+    ASSERT_EQ(script.stops.size(), 2u);
+    EXPECT_EQ(script.stops[1].pc, at("sub") + 5);
+    EXPECT_EQ(script.stops[1].reason, "finished");
+}
+
 TEST_F(DebuggerTest, WatchpointsSeeCpuAccessesAndServiceWrites) {
     struct Case {
         Debugger::Access access;
