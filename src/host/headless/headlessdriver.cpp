@@ -1,5 +1,6 @@
 #include "host/headless/headlessdriver.h"
 
+#include "host/headless/debugsession.h"
 #include "host/headless/untilwatch.h"
 #include "main/taviko.h"
 
@@ -30,6 +31,10 @@ void HeadlessDriver::noteFault() {
 
 Runner::Poll HeadlessDriver::poll() {
     noteFault();
+    if (signalled && session != nullptr) {
+        signalled = 0;
+        session->interrupt();
+    }
     if (signalled) {
         reason = EndReason::Limit;
         return Runner::Poll::Stop;
@@ -38,6 +43,10 @@ Runner::Poll HeadlessDriver::poll() {
     while (nextKey < run.keys.size() && run.keys[nextKey].slice <= slice) {
         machine.postKey(run.keys[nextKey].code);
         ++nextKey;
+    }
+    if (session != nullptr && !session->betweenSlices()) {
+        reason = EndReason::Limit;
+        return Runner::Poll::Stop;
     }
     if (run.stopOnFault && machine.getFaultCount() > 0) {
         reason = EndReason::Fault;

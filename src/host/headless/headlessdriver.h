@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+class DebugSession;
 class Taviko;
 class UntilWatch;
 struct UntilCondition;
@@ -34,13 +35,17 @@ public:
     void noteFault();
     // The --until condition that ended the run; null when none did.
     const UntilCondition* conditionMet() const { return met; }
-    // From a signal handler: the run ends at the next poll, as at the slice limit.
+    // From a signal handler: the run ends at the next poll, as at the slice limit; with a
+    // debug session, the machine stops at its next instruction instead.
     static void signalStop() { signalled = 1; }
+    // --debug: the session reads its commands between slices (not owned; null: none).
+    void setSession(DebugSession* s) { session = s; }
 
 private:
     const HeadlessOptions& run;
     Taviko& machine;
     UntilWatch* watch;
+    DebugSession* session = nullptr;
     const UntilCondition* met = nullptr;
     std::string first;
     std::size_t nextKey = 0;
