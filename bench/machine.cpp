@@ -11,6 +11,7 @@
 #include "host/common/runner.h"
 #include "host/common/virtualframe.h"
 #include "isa/assembler.h"
+#include "main/debugger.h"
 #include "main/taviko.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,7 +173,9 @@ public:
     void updateWindow() override {}
 };
 
-void runProgram(benchmark::State& state, const char* source) {
+// armed: a debugger with one breakpoint that is never reached, which moves every thread to
+// the single-step loop.
+void runProgram(benchmark::State& state, const char* source, bool armed = false) {
     Assembler as;
     if (!as.assembleText(source, "bench")) {
         state.SkipWithError(as.errors().empty() ? "assembly failed" : as.errors()[0].c_str());
@@ -208,6 +212,11 @@ void runProgram(benchmark::State& state, const char* source) {
         BenchLcd lcd(taviko.getCMLcd(), fonts);
         taviko.setSDLcd(&lcd);
         taviko.load(exf.c_str());
+        std::optional<Debugger> debugger;
+        if (armed) {
+            debugger.emplace(taviko);
+            debugger->addBreakpoint(0);
+        }
         const auto start = std::chrono::steady_clock::now();
         // A fixed number of slices, paced as velmo-headless paces them.
         Runner(taviko, frame, [&taviko] {
@@ -228,6 +237,11 @@ void BM_MachineCpu(benchmark::State& state) {
     runProgram(state, cpuLoop);
 }
 BENCHMARK(BM_MachineCpu)->Unit(benchmark::kMillisecond);
+
+void BM_MachineCpuOneBreakpoint(benchmark::State& state) {
+    runProgram(state, cpuLoop, true);
+}
+BENCHMARK(BM_MachineCpuOneBreakpoint)->Unit(benchmark::kMillisecond);
 
 void BM_MachineDraw(benchmark::State& state) {
     runProgram(state, drawLoop);

@@ -24,6 +24,7 @@ Cpu::Cpu(unsigned long start, unsigned long stack, std::unique_ptr<SystemCallHan
         }
     }
     directSpan = directHigh >= directLow + 2 ? directHigh - directLow - 2 : 0;
+    windowSpan = directSpan;
     registers.pc = static_cast<uint32_t>(start);
     registers.a3 = static_cast<uint32_t>(stack - 4) & 0xFFFFFF;
     memory->write24(registers.a3, start);

@@ -55,6 +55,11 @@ public:
 
     // Called before every instruction when set (trace, debugger); not owned.
     void setObserver(CpuObserver* o) { observer = o; }
+    CpuObserver* getObserver() const { return observer; }
+    // Off: every data access goes through the memory view, where a debugger's watchpoints see
+    // it. Taken up at the next instruction.
+    void setDirectWindow(bool on) { directSpan = on ? windowSpan : 0; }
+    bool isDirectWindowOpen() const { return directSpan == windowSpan; }
 
     // Wait charge of one data access of size bytes at address.
     void decrementCycleForMemoryAccess(unsigned long address, int size) {
@@ -82,6 +87,7 @@ private:
     // three bytes starting below directLow + directSpan lies inside.
     uint32_t directLow = 0;
     uint32_t directSpan = 0;
+    uint32_t windowSpan = 0; // directSpan while the window is open
     uint64_t instructionCount = 0;
     // No 24-bit a3 equals returnA3 until a watch is set.
     uint32_t returnPc = 0xFFFFFFFF;

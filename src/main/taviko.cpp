@@ -2,11 +2,13 @@
 
 #include "base/require.h"
 #include "base/throwable.h"
+#include "cpu/cpu.h"
 #include "directory/directoryconverter.h"
 #include "directory/tavikodirectory.h"
 #include "directory/unixdirectory.h"
 #include "filer/filerinimgr.h"
 #include "input/keybuffer.h"
+#include "isa/symboltable.h"
 #include "lcd/blinkmgr.h"
 #include "lcd/cmlcd.h"
 #include "lcd/internalfont.h"
@@ -15,8 +17,10 @@
 #include "lcd/reversemgr.h"
 #include "lcd/sdlcd.h"
 #include "log/log.h"
+#include "main/debugger.h"
 #include "main/displaypacing.h"
 #include "main/exffile.h"
+#include "main/faultplace.h"
 #include "memory/exmemory.h"
 #include "memory/memorycpu.h"
 #include "memory/rommmp.h"
@@ -24,6 +28,7 @@
 #include "ravuz/ravuz.h"
 #include "sound/soundmixer.h"
 #include "sound/soundsyncnull.h"
+#include "tavsys/interruption.h"
 #include "tavsys/systimer.h"
 #include "thread/thread.h"
 #include "timer/timermgr.h"
@@ -158,6 +163,30 @@ DosMachine* Taviko::getFileServices() {
     return localDirectory != nullptr && tavikoDirectory != nullptr ? dosMachine.get() : nullptr;
 }
 
+std::vector<Thread*> Taviko::getThreads() const {
+    std::vector<Thread*> threads;
+    for (const auto& member : threadList) {
+        if (auto* thread = dynamic_cast<Thread*>(member.get())) {
+            threads.push_back(thread);
+        }
+    }
+    return threads;
+}
+
+void Taviko::setCpuObserver(CpuObserver* observer) {
+    cpuObserver = observer;
+    for (Thread* thread : getThreads()) {
+        thread->getCpu().setObserver(observer);
+    }
+}
+
+void Taviko::setCallObserver(CallObserver* observer) {
+    callObserver = observer;
+    for (Thread* thread : getThreads()) {
+        thread->getInterruption().setCallObserver(observer, thread->getId());
+    }
+}
+
 void Taviko::startMainThread(unsigned long start) {
     auto thread =
         std::make_unique<MainThread>(start, MainThread::stackTop, this, MainThread::kernelStackTop,
@@ -190,12 +219,24 @@ std::string faultLine(const char* what, const TavikoException& fault) {
 
 } // namespace
 
-void Taviko::reportFault(const char* message, const TavikoException& fault,
-                         const std::string& line) {
+void Taviko::reportFault(const char* message, const TavikoException& fault, const std::string& line,
+                         Thread* thread) {
     ++faultCount;
     lastFault = line;
+    if (debugger != nullptr && thread != nullptr) {
+        debugger->faulted(*thread, fault, line);
+    }
     if (faultCount <= faultReportLimit) {
         device.getLog().output(Log::LogLevel::Error, message, fault.getRegisterString());
+        if (thread != nullptr && fault.getRegisters() != nullptr) {
+            const std::string name =
+                thread == mainThread ? "main" : "timer " + std::to_string(thread->getId());
+            const std::string place = FaultPlace::describe(
+                device.getMemory(), fault.getRegisters()->pc,
+                dynamic_cast<const UndefinedInstructionException*>(&fault) != nullptr, name,
+                symbols.get());
+            device.getLog().output(Log::LogLevel::Error, "%s\n", place.c_str());
+        }
     } else {
         ++unreportedFaults;
     }
@@ -213,27 +254,32 @@ void Taviko::summarizeFaults() {
 void Taviko::runThreads(int* budget) {
     for (auto it = threadList.begin(); it != threadList.end();) {
         int alive = 1;
+        auto* thread = dynamic_cast<Thread*>(it->get());
         try {
             alive = (*it)->execute(budget);
         } catch (const UndefinedInstructionException& e) {
             // The thread goes on after the faulting instruction, at its next turn.
             reportFault("\nError. undefined instruction. %s\n", e,
-                        faultLine("undefined instruction", e));
+                        faultLine("undefined instruction", e), thread);
         } catch (const OddAccessException& e) {
             char what[64];
             std::snprintf(what, sizeof what, "odd access to 0x%06lx", e.getEffectiveAddress());
             reportFault("\nError. multi-byte mov instruction to/from odd address. %s\n", e,
-                        faultLine(what, e));
+                        faultLine(what, e), thread);
         } catch (const TavikoException& e) {
             // A fault no service caught (an access past device memory): the program ends.
             reportFault("\nError. access outside device memory. %s\n", e,
-                        faultLine("access outside device memory", e));
+                        faultLine("access outside device memory", e), thread);
             closeAllThread();
             return;
         }
         if (alive) {
             ++it;
             continue;
+        }
+        if (debugger != nullptr && thread != nullptr &&
+            (thread == mainThread || mainThreadState == threadstate::ended)) {
+            debugger->programEnding(*thread);
         }
         if (it->get() == mainThread) {
             mainThread = nullptr;
@@ -513,6 +559,13 @@ void Taviko::load(const char* filename) {
     const int isExf = getExecutableFile(filename, localExf);
     auto file = std::make_unique<ExfFile>(localExf.c_str());
     file->loadToMemory(device.getMemory());
+    // The labels velmo-as wrote beside the program name its faults' places.
+    symbols = std::make_unique<SymbolTable>();
+    std::string noSymbols;
+    if (!symbols->read(std::filesystem::path(localExf).replace_extension(".sym").string(),
+                       &noSymbols)) {
+        symbols.reset();
+    }
     const uint32_t psp = file->getPsp();
     unsigned char* pspBytes = device.getMemory().data() + psp;
 

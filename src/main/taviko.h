@@ -21,8 +21,11 @@
 #include <string>
 #include <vector>
 
+class CallObserver;
 class CMLcd;
 class CpuObserver;
+class Debugger;
+class Thread;
 class Directory;
 class DosMachine;
 class FDMgr;
@@ -44,6 +47,7 @@ class SDLcd;
 class SDSound;
 class Serializer;
 class SoundMixer;
+class SymbolTable;
 class SysTimer;
 class TimerMgr;
 class TimerResourceMgr;
@@ -205,10 +209,21 @@ public:
     UnixDirectory* getLocalDirectory() const { return localDirectory; }
     // The program loaded last; null before the first load.
     const ExfFile* getExfFile() const { return exfFile.get(); }
+    // Its labels, from the symbol file beside it; null when it has none.
+    const SymbolTable* getSymbols() const { return symbols.get(); }
 
-    // Every thread made from now on reports each instruction to observer (trace); not owned.
-    void setCpuObserver(CpuObserver* observer) { cpuObserver = observer; }
+    // Every thread, now and made later, reports each instruction to observer (trace,
+    // debugger); not owned, null for none.
+    void setCpuObserver(CpuObserver* observer);
     CpuObserver* getCpuObserver() const override { return cpuObserver; }
+    // Every thread, now and made later, reports its service calls to observer (call log,
+    // debugger); not owned, null for none.
+    void setCallObserver(CallObserver* observer);
+    CallObserver* getCallObserver() const override { return callObserver; }
+    // Told of faults and of the program's end, with the thread (not owned; null: none).
+    void setDebugger(Debugger* d) { debugger = d; }
+    // The emulated threads (sound players left out), front to back.
+    std::vector<Thread*> getThreads() const;
 
     // Faults of the running program (counted from its start) and the last one in a line, for
     // the front ends. The first faultReportLimit are logged in full, the rest once a second in a
@@ -269,7 +284,8 @@ private:
     // The program has ended: its files reach the host, its picture settles.
     void endProgram();
     // Logs a fault under the flood limit and keeps it as the last one.
-    void reportFault(const char* message, const TavikoException& fault, const std::string& line);
+    void reportFault(const char* message, const TavikoException& fault, const std::string& line,
+                     Thread* thread);
     // The summary of the faults counted but not logged, if any.
     void summarizeFaults();
     DeviceState device;
@@ -294,6 +310,7 @@ private:
     std::unique_ptr<TavikoDirectory> tavikoDirectory;
     std::unique_ptr<FilerIniMgr> filerIniMgr;
     std::unique_ptr<ExfFile> exfFile;
+    std::unique_ptr<SymbolTable> symbols;
     std::unique_ptr<FDMgr> fdMgr;
     std::unique_ptr<FindFileTable> findFileTable;
     std::unique_ptr<DosMachine> dosMachine;
@@ -305,6 +322,8 @@ private:
     std::function<void(const char*)> loader;
     FindFiles findFiles;
     CpuObserver* cpuObserver = nullptr;
+    CallObserver* callObserver = nullptr;
+    Debugger* debugger = nullptr;
     uint64_t sliceCount = 0;
     uint64_t cycleCount = 0;
     uint64_t instructionCount = 0;

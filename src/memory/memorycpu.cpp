@@ -21,6 +21,7 @@ void MemoryForCpu::throwOddAccess(unsigned long address) {
 }
 
 unsigned long MemoryForCpu::overlay8(unsigned long address) {
+    noteWatched(address, 1, false);
     unsigned char value;
     if ((portClaim.contains(address) && portClaim.overlay->read8(address, &value)) ||
         (fontClaim.contains(address) && fontClaim.overlay->read8(address, &value)) ||
@@ -31,6 +32,7 @@ unsigned long MemoryForCpu::overlay8(unsigned long address) {
 }
 
 unsigned long MemoryForCpu::overlay16(unsigned long address) {
+    noteWatched(address, 2, false);
     unsigned short value;
     if ((portClaim.contains(address) && portClaim.overlay->read16(address, &value)) ||
         (fontClaim.contains(address) && fontClaim.overlay->read16(address, &value)) ||
@@ -41,6 +43,7 @@ unsigned long MemoryForCpu::overlay16(unsigned long address) {
 }
 
 unsigned long MemoryForCpu::overlay24(unsigned long address) {
+    noteWatched(address, 3, false);
     unsigned long value;
     if ((portClaim.contains(address) && portClaim.overlay->read24(address, &value)) ||
         (fontClaim.contains(address) && fontClaim.overlay->read24(address, &value)) ||
@@ -48,4 +51,11 @@ unsigned long MemoryForCpu::overlay24(unsigned long address) {
         return value & 0xFFFFFF;
     }
     return ram<3>(address);
+}
+
+void MemoryForCpu::setAccessWatch(MemoryAccessWatch* watch, unsigned long begin,
+                                  unsigned long end) {
+    accessWatch = watch;
+    const unsigned long first = begin >= 2 ? begin - 2 : 0;
+    watchClaim = watch != nullptr && end > begin ? Claim(first, end - first) : Claim(0, 0);
 }

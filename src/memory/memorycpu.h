@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memory/memoryaccesswatch.h"
 #include "memory/memorybase.h"
 #include "memory/memoryoverlay.h"
 
@@ -71,6 +72,10 @@ public:
     // The device RAM behind the view, for the interpreter's direct window.
     unsigned char* getRam() const { return memory; }
 
+    // Data accesses that touch [begin, end) are told to watch (null: none). The CPU's direct
+    // window bypasses this view: a watching debugger closes it (Cpu::setDirectWindow).
+    void setAccessWatch(MemoryAccessWatch* watch, unsigned long begin, unsigned long end);
+
 private:
     // Claimed range copied out of an overlay; empty when the overlay is absent.
     struct Claim {
@@ -81,6 +86,7 @@ private:
         explicit Claim(MemoryOverlay* o)
             : begin(o ? o->begin : 0), size(o && o->end > o->begin ? o->end - o->begin : 0),
               overlay(o) {}
+        Claim(unsigned long begin, unsigned long size) : begin(begin), size(size) {}
         bool contains(unsigned long address) const { return address - begin < size; }
     };
 
@@ -106,12 +112,20 @@ private:
     Claim fontClaim;
     Claim romClaim;
     bool warnOddAccess;
+    // Starts two bytes before the watched range, so that a 24-bit access ending in it counts.
+    Claim watchClaim{0, 0};
+    MemoryAccessWatch* accessWatch = nullptr;
+    void noteWatched(unsigned long address, int size, bool write) {
+        if (watchClaim.contains(address)) [[unlikely]] {
+            accessWatch->noteAccess(address, size, write);
+        }
+    }
 };
 
 inline bool MemoryForCpu::claimed(unsigned long address) const {
     // Bitwise on purpose: no branch per claim on the hot path.
     return (int{portClaim.contains(address)} | int{fontClaim.contains(address)} |
-            int{romClaim.contains(address)}) != 0;
+            int{romClaim.contains(address)} | int{watchClaim.contains(address)}) != 0;
 }
 
 inline unsigned long MemoryForCpu::raw8(unsigned long address) {
@@ -139,6 +153,7 @@ inline unsigned long MemoryForCpu::read24(unsigned long address) {
 
 template <std::integral T> void MemoryForCpu::write8(unsigned long address, T value) {
     const auto byte = static_cast<unsigned char>(value);
+    noteWatched(address, 1, true);
     if (portClaim.contains(address) && portClaim.overlay->write8(address, byte)) [[unlikely]] {
         return;
     }
@@ -148,6 +163,7 @@ template <std::integral T> void MemoryForCpu::write8(unsigned long address, T va
 template <std::integral T> void MemoryForCpu::write16(unsigned long address, T value) {
     warnOddAddress(address);
     const auto half = static_cast<unsigned short>(value);
+    noteWatched(address, 2, true);
     if (portClaim.contains(address) && portClaim.overlay->write16(address, half)) [[unlikely]] {
         return;
     }
@@ -157,6 +173,7 @@ template <std::integral T> void MemoryForCpu::write16(unsigned long address, T v
 inline void MemoryForCpu::write24(unsigned long address, unsigned long value) {
     warnOddAddress(address);
     value &= 0xFFFFFF;
+    noteWatched(address, 3, true);
     if (portClaim.contains(address) && portClaim.overlay->write24(address, value)) [[unlikely]] {
         return;
     }

@@ -20,6 +20,16 @@ Interruption::~Interruption() {
 
 int Interruption::execSystemCall(Register* regs, unsigned long* target) {
     const unsigned long address = *target;
+    if (callObserver == nullptr || (address >= tavsysLimit && address != romServiceEntry)) {
+        return dispatch(regs, address);
+    }
+    callObserver->beforeCall(threadId, *regs, address);
+    const int result = dispatch(regs, address);
+    callObserver->afterCall(threadId, *regs, address);
+    return result;
+}
+
+int Interruption::dispatch(Register* regs, unsigned long address) {
     if (address < tavsysLimit) {
         if (sysIntr) {
             sysIntr->callSysIntr(regs, address);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "base/threadable.h"
 #include "cpu/systemcallhandler.h"
 #include "ravuz/servicegroup.h"
+#include "tavsys/callobserver.h"
 
 #include <memory>
 
@@ -29,7 +31,17 @@ public:
     BiosIntr* getBiosIntr() const { return biosIntr.get(); }
     SysIntr* getSysIntr() const { return sysIntr.get(); }
 
+    // Service calls are reported to observer (not owned; null: none) as made by thread.
+    void setCallObserver(CallObserver* observer, ThreadId thread) {
+        callObserver = observer;
+        threadId = thread;
+    }
+
 private:
+    int dispatch(Register* regs, unsigned long address);
+
+    CallObserver* callObserver = nullptr;
+    ThreadId threadId = 0;
     // Destroyed in the order RAVuz, LCD, BIOS, tavsys.
     std::unique_ptr<SysIntr> sysIntr;
     std::unique_ptr<BiosIntr> biosIntr;

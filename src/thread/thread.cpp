@@ -31,6 +31,7 @@ Thread::Thread(unsigned long start, unsigned long stack, ThreadMachine* machine,
         std::make_unique<BiosIntr>(machine->getBiosMachine(), this),
         std::make_unique<SysIntr>(machine->getSysMachine(), this, kernelStack));
     interruption = dispatcher.get();
+    interruption->setCallObserver(machine->getCallObserver(), id);
     cpu = std::make_unique<Cpu>(start, stack, std::move(dispatcher), machine->getMemoryForCpu(),
                                 &machine->getCpuTimer());
     cpu->setReturnWatch(static_cast<uint32_t>(start), static_cast<uint32_t>(stack));

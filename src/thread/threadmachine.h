@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class BiosMachine;
+class CallObserver;
 class CpuObserver;
 class CpuTimer;
 class DosMachine;
@@ -23,6 +24,8 @@ public:
     virtual CpuTimer& getCpuTimer() = 0;
     // Reported every instruction when set (trace); null for none.
     virtual CpuObserver* getCpuObserver() const = 0;
+    // Told of every service call when set (call log, debugger); null for none.
+    virtual CallObserver* getCallObserver() const { return nullptr; }
     // The program's state: dos_exit from any thread ends the main thread too.
     virtual ThreadState* getMainThreadState() = 0;
     // Statistics.

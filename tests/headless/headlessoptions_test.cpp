@@ -81,6 +81,12 @@ TEST(HeadlessOptions, UsageErrorsNameWhatWasWrong) {
         {{"--set", "=1", "p.exf"}, "--set"},
         {{"--frobnicate", "p.exf"}, "frobnicate"},
         {{"a.exf", "b.exf"}, "b.exf"},
+        {{"--trace-regs", "p.exf"}, "go with --trace"},
+        {{"--trace", "--trace-range", "0x9000", "p.exf"}, "--trace-range"},
+        {{"--trace", "--trace-range", "0x9000-0x8000", "p.exf"}, "A <= B"},
+        {{"--trace", "--trace-limit", "many", "p.exf"}, "--trace-limit"},
+        {{"--log-calls", "c.txt", "--log-call-groups", "lcd,dos", "p.exf"}, "no group 'dos'"},
+        {{"--log-call-groups", "lcd", "p.exf"}, "goes with --log-calls"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"velmo-headless"};
@@ -153,6 +159,23 @@ TEST(HeadlessOptions, UntilConditionsAndExitCodeSources) {
             EXPECT_NE(std::string(e.what()).find(args[0]), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(HeadlessOptions, TraceCallLogAndDebugOptions) {
+    const auto o = parse({"--trace", "--trace-regs", "--trace-file", "t.txt", "--trace-range",
+                          "0x8000-0x80ff", "--trace-limit", "100", "--log-calls", "c.txt",
+                          "--log-call-groups", "ravuz,bios", "--debug", "p.exf"});
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->trace && o->traceRegs && o->debug);
+    EXPECT_EQ(o->traceFile, "t.txt");
+    EXPECT_EQ(o->traceLow, 0x8000u);
+    EXPECT_EQ(o->traceHigh, 0x80FFu);
+    EXPECT_EQ(o->traceLimit, 100u);
+    EXPECT_EQ(o->logCalls, "c.txt");
+    EXPECT_EQ(o->logCallGroups, (std::vector<std::string>{"ravuz", "bios"}));
+    const auto plain = parse({"p.exf"});
+    EXPECT_EQ(plain->traceLimit, HeadlessOptions::defaultTraceLimit);
+    EXPECT_FALSE(plain->debug);
 }
 
 TEST(HeadlessOptions, HelpIsPrintedAndNothingRuns) {

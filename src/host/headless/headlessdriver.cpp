@@ -1,5 +1,6 @@
 #include "host/headless/headlessdriver.h"
 
+#include "host/headless/debugsession.h"
 #include "host/headless/untilwatch.h"
 #include "main/taviko.h"
 
@@ -45,6 +46,10 @@ Runner::Poll HeadlessDriver::poll() {
 
 Runner::Poll HeadlessDriver::decide() {
     noteFault();
+    if (signalled && session != nullptr) {
+        signalled = 0;
+        session->interrupt();
+    }
     if (signalled) {
         reason = EndReason::Limit;
         return Runner::Poll::Stop;
@@ -53,6 +58,10 @@ Runner::Poll HeadlessDriver::decide() {
     while (nextKey < run.keys.size() && run.keys[nextKey].slice <= slice) {
         machine.postKey(run.keys[nextKey].code);
         ++nextKey;
+    }
+    if (session != nullptr && !session->betweenSlices()) {
+        reason = EndReason::Limit;
+        return Runner::Poll::Stop;
     }
     if (run.stopOnFault && machine.getFaultCount() > 0) {
         reason = EndReason::Fault;

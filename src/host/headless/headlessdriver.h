@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+class DebugSession;
 class Taviko;
 class UntilWatch;
 struct UntilCondition;
@@ -35,12 +36,15 @@ public:
     void noteFault();
     // The --until condition that ended the run; null when none did.
     const UntilCondition* conditionMet() const { return met; }
-    // From a signal handler: the run ends at the next poll, as at the slice limit.
+    // From a signal handler: the run ends at the next poll, as at the slice limit; with a
+    // debug session, the machine stops at its next instruction instead.
     static void signalStop() { signalled = 1; }
     // The run's slices count from the machine's count now (a loaded state has its own).
     void countFromHere();
     // Called once, when poll first ends the run: the machine still holds its files.
     std::function<void()> atEnd;
+    // --debug: the session reads its commands between slices (not owned; null: none).
+    void setSession(DebugSession* s) { session = s; }
 
 private:
     Runner::Poll decide();
@@ -48,6 +52,7 @@ private:
     const HeadlessOptions& run;
     Taviko& machine;
     UntilWatch* watch;
+    DebugSession* session = nullptr;
     const UntilCondition* met = nullptr;
     std::string first;
     std::size_t nextKey = 0;

@@ -183,11 +183,10 @@ std::vector<HeadlessOptions::NamedFile> HeadlessOptions::inputs() const {
 }
 
 std::vector<HeadlessOptions::NamedFile> HeadlessOptions::outputs() const {
-    std::vector<NamedFile> files{{"--screenshot", &screenshot},
-                                 {"--wav", &wav},
-                                 {"--report", &report},
-                                 {"--junit", &junit},
-                                 {"--save-state", &saveState}};
+    std::vector<NamedFile> files{{"--screenshot", &screenshot}, {"--wav", &wav},
+                                 {"--report", &report},         {"--junit", &junit},
+                                 {"--save-state", &saveState},  {"--log-calls", &logCalls},
+                                 {"--trace-file", &traceFile}};
     std::erase_if(files, [](const NamedFile& f) { return f.path->empty(); });
     return files;
 }
@@ -254,7 +253,24 @@ Options:
   --dump-mem ADDR:LEN   at the end, print LEN bytes of device RAM from ADDR; repeatable
   --screenshot FILE     at the end, write the visible window as the desktop shows it (PNG)
   --wav FILE            write every sound block to a 22050 Hz mono 16-bit WAV file
-  --trace               write every executed instruction to standard error
+  --trace               write every executed instruction to standard error: the slice,
+                        the thread, the address, the bytes and the disassembly; a served
+                        service call is one more line with its name
+  --trace-regs          with --trace, the registers after each instruction too
+  --trace-file FILE     with --trace, write the trace to FILE instead
+  --trace-range A-B     with --trace, only instructions at addresses A to B (inclusive)
+  --trace-limit N       with --trace, stop tracing after N lines with a line saying so
+                        (default 4000000)
+  --log-calls FILE      write every service call (tavsys, BIOS, LCD, RAVuz) to FILE, one
+                        line each: slice, thread, group, name, decoded arguments, result;
+                        file calls with the device path, the host path and the bytes moved
+  --log-call-groups LIST
+                        with --log-calls, only these groups (comma-separated: tavsys,
+                        bios, lcd, ravuz)
+  --debug               debug FILE with commands read from standard input, one a line
+                        (help lists them); every stop prints
+                        "stopped at 0xADDR (label+off) in THREAD: REASON"; end of input
+                        is quit
   --stats               at the end, print: slices N, cycles N, instructions N, host-ms N,
                         speed xF, end HOW (HOW: ended, limit, until or fault)
   --stop-on-fault       end the run after the slice of the program's first fault
@@ -334,6 +350,16 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
     app.add_option("--screenshot", o.screenshot);
     app.add_option("--wav", o.wav);
     app.add_flag("--trace", o.trace);
+    app.add_flag("--trace-regs", o.traceRegs);
+    app.add_option("--trace-file", o.traceFile);
+    std::string traceRange;
+    std::string traceLimit;
+    app.add_option("--trace-range", traceRange);
+    app.add_option("--trace-limit", traceLimit);
+    app.add_option("--log-calls", o.logCalls);
+    std::string logGroups;
+    app.add_option("--log-call-groups", logGroups);
+    app.add_flag("--debug", o.debug);
     app.add_flag("--stats", o.stats);
     app.add_flag("--stop-on-fault", o.stopOnFault);
     std::vector<std::string> untils;
@@ -411,6 +437,42 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
         o.shards = static_cast<unsigned>(number(shard.substr(slash + 1), 1 << 20, what));
         if (o.shard < 1 || o.shard > o.shards) {
             throw UsageError(what);
+        }
+    }
+    if (!traceLimit.empty()) {
+        o.traceLimit = number(traceLimit, UINT64_MAX / 2, "--trace-limit");
+    }
+    if (!traceRange.empty()) {
+        const std::size_t dash = traceRange.find('-');
+        const std::string what = "--trace-range " + traceRange + " (A-B, A <= B)";
+        if (dash == std::string::npos) {
+            throw UsageError(what);
+        }
+        o.traceLow = static_cast<uint32_t>(number(traceRange.substr(0, dash), 0xFFFFFF, what));
+        o.traceHigh = static_cast<uint32_t>(number(traceRange.substr(dash + 1), 0xFFFFFF, what));
+        if (o.traceLow > o.traceHigh) {
+            throw UsageError(what);
+        }
+    }
+    if ((o.traceRegs || !o.traceFile.empty() || !traceRange.empty() || !traceLimit.empty()) &&
+        !o.trace) {
+        throw UsageError("--trace-regs, --trace-file, --trace-range and --trace-limit go with "
+                         "--trace");
+    }
+    if (!logGroups.empty()) {
+        std::size_t start = 0;
+        while (start <= logGroups.size()) {
+            const std::size_t comma = std::min(logGroups.find(',', start), logGroups.size());
+            const std::string group = logGroups.substr(start, comma - start);
+            if (group != "tavsys" && group != "bios" && group != "lcd" && group != "ravuz") {
+                throw UsageError("--log-call-groups: no group '" + group +
+                                 "' (tavsys, bios, lcd, ravuz)");
+            }
+            o.logCallGroups.push_back(group);
+            start = comma + 1;
+        }
+        if (o.logCalls.empty()) {
+            throw UsageError("--log-call-groups goes with --log-calls FILE");
         }
     }
     if (!slices.empty()) {

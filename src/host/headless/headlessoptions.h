@@ -63,6 +63,16 @@ struct HeadlessOptions : ConfigOptions {
     std::string screenshot;
     std::string wav;
     bool trace = false;
+    // --trace-regs, --trace-file, --trace-range A-B, --trace-limit N.
+    static constexpr uint64_t defaultTraceLimit = 4000000;
+    bool traceRegs = false;
+    std::string traceFile;
+    uint32_t traceLow = 0;
+    uint32_t traceHigh = 0xFFFFFFFF; // inclusive
+    uint64_t traceLimit = defaultTraceLimit;
+    bool debug = false;                     // --debug: commands on standard input
+    std::string logCalls;                   // --log-calls FILE
+    std::vector<std::string> logCallGroups; // --log-call-groups: empty for all
     bool stats = false;
     bool stopOnFault = false;
     std::vector<UntilCondition> until;

@@ -18,6 +18,7 @@
 #include "host/common/unixuserfile.h"
 #include "host/common/virtualframe.h"
 #include "host/common/wavsound.h"
+#include "host/headless/debugsession.h"
 #include "host/headless/exitstatus.h"
 #include "host/headless/headlessdriver.h"
 #include "host/headless/headlessoptions.h"
@@ -25,12 +26,15 @@
 #include "host/headless/screencheck.h"
 #include "host/headless/screentext.h"
 #include "host/headless/suiterunner.h"
+#include "host/headless/traceobserver.h"
 #include "host/headless/untilwatch.h"
 #include "isa/disassembler.h"
 #include "lcd/cmlcd.h"
 #include "lcd/cmlcdfunc.h"
 #include "lcd/lcdimage.h"
 #include "log/log.h"
+#include "main/calllog.h"
+#include "main/debugger.h"
 #include "main/taviko.h"
 #include "memory/memory.h"
 #include "thread/thread.h"
@@ -42,10 +46,12 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -61,26 +67,28 @@ public:
     void updateWindow() override {}
 };
 
-// --trace: every instruction before it runs, on standard error.
-class TraceObserver : public CpuObserver {
+// Several observers of the service calls, in order.
+class CallObservers : public CallObserver {
 public:
-    explicit TraceObserver(const Memory& memory) : memory(memory) {}
-    void beforeInstruction(const Cpu& cpu) override {
-        const uint32_t pc = cpu.registers.pc;
-        std::string line;
-        if (pc < Memory::size) {
-            Disassembler::line(memory.data() + pc, Memory::size - pc, pc, &line);
-        } else {
-            char text[32];
-            std::snprintf(text, sizeof text, "%06x: (outside device RAM)", pc);
-            line = text;
+    void add(CallObserver* o) { observers.push_back(o); }
+    CallObserver* single() { return observers.size() == 1 ? observers[0] : this; }
+    bool empty() const { return observers.empty(); }
+    void beforeCall(ThreadId thread, const Register& regs, unsigned long target) override {
+        for (CallObserver* o : observers) {
+            o->beforeCall(thread, regs, target);
         }
-        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    void afterCall(ThreadId thread, const Register& regs, unsigned long target) override {
+        for (CallObserver* o : observers) {
+            o->afterCall(thread, regs, target);
+        }
     }
 
 private:
-    const Memory& memory;
+    std::vector<CallObserver*> observers;
 };
+
+using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 std::string registerText(const Taviko& taviko) {
     const MainThread* main = taviko.getMainThread();
@@ -283,7 +291,22 @@ int run(HeadlessOptions options) {
         std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
         return exitstatus::usage;
     }
-    TraceObserver trace(taviko.getMemory());
+    FileHandle traceFile(nullptr, std::fclose);
+    if (!options.traceFile.empty()) {
+        traceFile.reset(std::fopen(options.traceFile.c_str(), "w"));
+        if (!traceFile) {
+            std::fprintf(stderr, "velmo-headless: cannot write --trace-file %s\n",
+                         options.traceFile.c_str());
+            return exitstatus::usage;
+        }
+    }
+    TraceObserver::Settings traceSettings;
+    traceSettings.out = traceFile ? traceFile.get() : stderr;
+    traceSettings.registers = options.traceRegs;
+    traceSettings.low = options.traceLow;
+    traceSettings.high = options.traceHigh;
+    traceSettings.limit = options.traceLimit;
+    TraceObserver trace(taviko, traceSettings);
     UntilWatch watch(std::move(until), options.exitCodeFrom, taviko,
                      options.trace ? &trace : nullptr);
     if (watch.wantsInstructions()) {
@@ -291,7 +314,53 @@ int run(HeadlessOptions options) {
     } else if (options.trace) {
         taviko.setCpuObserver(&trace);
     }
+    CallObservers callObservers;
+    if (options.trace) {
+        callObservers.add(&trace);
+    }
+    FileHandle callFile(nullptr, std::fclose);
+    CallLog calls(taviko);
+    if (!options.logCalls.empty()) {
+        callFile.reset(std::fopen(options.logCalls.c_str(), "w"));
+        if (!callFile) {
+            std::fprintf(stderr, "velmo-headless: cannot write --log-calls %s\n",
+                         options.logCalls.c_str());
+            return exitstatus::usage;
+        }
+        if (!options.logCallGroups.empty()) {
+            for (ServiceCalls::Group g :
+                 {ServiceCalls::Group::Tavsys, ServiceCalls::Group::Bios, ServiceCalls::Group::Lcd,
+                  ServiceCalls::Group::Ravuz, ServiceCalls::Group::Unknown}) {
+                calls.setGroup(
+                    g, std::find(options.logCallGroups.begin(), options.logCallGroups.end(),
+                                 ServiceCalls::groupName(g)) != options.logCallGroups.end());
+            }
+        }
+        calls.setListener([file = callFile.get()](const std::string& line) {
+            std::fputs(line.c_str(), file);
+            std::fputc('\n', file);
+        });
+    }
+    if (!options.logCalls.empty() || options.debug) {
+        callObservers.add(&calls);
+    }
+    if (!callObservers.empty()) {
+        taviko.setCallObserver(callObservers.single());
+    }
     HeadlessDriver driver(options, taviko, &watch);
+    std::optional<Debugger> debugger;
+    std::optional<DebugSession> session;
+    if (options.debug) {
+        debugger.emplace(taviko);
+        SymbolTable symbols;
+        std::string ignored; // no symbol file: addresses only
+        if (symbols.read(std::filesystem::path(options.file).replace_extension(".sym").string(),
+                         &ignored)) {
+            debugger->setSymbols(std::move(symbols));
+        }
+        session.emplace(taviko, *debugger, &calls, std::cin, stdout, isatty(0) != 0);
+        driver.setSession(&*session);
+    }
 
     std::unique_ptr<FtFontSet> fonts;
     try {
