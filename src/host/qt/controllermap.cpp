@@ -10,7 +10,7 @@
 namespace {
 
 // In KeyMap's order: filer, menu, el, enter, left, up, right, down.
-constexpr std::array<int, ControllerMap::buttonCount> defaults = {
+constexpr std::array<int, ControllerMap::buttonCount> defaultButtons = {
     SDL_CONTROLLER_BUTTON_BACK,       SDL_CONTROLLER_BUTTON_START,
     SDL_CONTROLLER_BUTTON_B,          SDL_CONTROLLER_BUTTON_A,
     SDL_CONTROLLER_BUTTON_DPAD_LEFT,  SDL_CONTROLLER_BUTTON_DPAD_UP,
@@ -27,14 +27,14 @@ bool known(int b) {
 
 } // namespace
 
-ControllerMap::ControllerMap() : map(defaults) {}
+ControllerMap::ControllerMap() : map(defaultButtons) {}
 
 void ControllerMap::resetToDefaults() {
-    map = defaults;
+    map = defaultButtons;
 }
 
 void ControllerMap::load(const QSettings& store) {
-    map = defaults;
+    map = defaultButtons;
     for (size_t i = 0; i < buttonCount; ++i) {
         const QVariant v = store.value(storeKey(i));
         if (!v.isValid()) {
@@ -55,7 +55,7 @@ void ControllerMap::load(const QSettings& store) {
 
 void ControllerMap::save(QSettings& store) const {
     for (size_t i = 0; i < buttonCount; ++i) {
-        if (map[i] == defaults[i]) {
+        if (map[i] == defaultButtons[i]) {
             store.remove(storeKey(i));
         } else if (map[i] == none) {
             store.setValue(storeKey(i), QStringLiteral("none"));

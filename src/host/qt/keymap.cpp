@@ -6,7 +6,7 @@
 namespace {
 
 // X11 key codes (evdev + 8) of the US positions.
-constexpr std::array<KeyMap::Binding, KeyMap::buttonCount> defaults = {{
+constexpr std::array<KeyMap::Binding, KeyMap::buttonCount> defaultKeys = {{
     {"filer", 0x01, Qt::Key_Z, 52},
     {"menu", 0x02, Qt::Key_X, 53},
     {"el", 0x04, Qt::Key_S, 39},
@@ -30,14 +30,14 @@ bool same(const KeyMap::Binding& b, int key, uint32_t scan) {
 
 } // namespace
 
-KeyMap::KeyMap() : map(defaults) {}
+KeyMap::KeyMap() : map(defaultKeys) {}
 
 void KeyMap::resetToDefaults() {
-    map = defaults;
+    map = defaultKeys;
 }
 
 void KeyMap::load(const QSettings& store) {
-    map = defaults;
+    map = defaultKeys;
     for (size_t i = 0; i < buttonCount; ++i) {
         const QStringList parts = store.value(storeKey(map[i].button)).toString().split(',');
         if (parts.size() == 2) {
@@ -55,7 +55,7 @@ void KeyMap::load(const QSettings& store) {
 void KeyMap::save(QSettings& store) const {
     for (size_t i = 0; i < buttonCount; ++i) {
         const Binding& b = map[i];
-        if (b.key == defaults[i].key && b.scan == defaults[i].scan) {
+        if (b.key == defaultKeys[i].key && b.scan == defaultKeys[i].scan) {
             store.remove(storeKey(b.button));
         } else {
             store.setValue(storeKey(b.button), QStringLiteral("%1,%2").arg(b.key).arg(b.scan));
