@@ -25,7 +25,8 @@ if(qt_srcs)
   find_package(Qt6 REQUIRED COMPONENTS Widgets Svg)
   find_package(GIF REQUIRED) # giflib: the display recorded as an animated GIF
   add_library(velmo_qt STATIC ${qt_srcs} ${CMAKE_SOURCE_DIR}/src/host/qt/velmo.qrc)
-  set_target_properties(velmo_qt PROPERTIES AUTOMOC ON AUTORCC ON)
+  # One file at a time: the window's files keep many helpers of file scope with shared names.
+  set_target_properties(velmo_qt PROPERTIES AUTOMOC ON AUTORCC ON UNITY_BUILD OFF)
   # Device headers use Qt's keywords (slots, emit) as names.
   target_compile_definitions(velmo_qt PUBLIC VELMO_VERSION="${PROJECT_VERSION}" QT_NO_KEYWORDS)
   target_link_libraries(velmo_qt PUBLIC Qt6::Widgets Qt6::Svg GIF::GIF velmo_host velmo_core)
