@@ -168,10 +168,10 @@ void CallLog::beforeCall(ThreadId thread, const Register& regs, unsigned long ta
                  ? std::string("main")
                  : std::string("timer ") + std::to_string(thread))
          << ": " << ServiceCalls::groupName(call.group) << ' ' << ServiceCalls::label(call) << '(';
-    std::istringstream spec(call.arguments);
+    std::istringstream layout(call.arguments);
     std::string item;
     bool first = true;
-    while (spec >> item) {
+    while (layout >> item) {
         const std::size_t eq = item.find('=');
         const std::size_t colon = item.find(':', eq);
         const std::string label = item.substr(0, eq);

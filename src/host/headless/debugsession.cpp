@@ -303,13 +303,13 @@ void DebugSession::doWatch(const std::vector<std::string>& args) {
         error("watch", "watch [r|w|rw] ADDR[:LEN]");
         return;
     }
-    const std::string& spec = args[i];
-    const std::size_t colon = spec.find(':');
-    const auto address = debugger.parseAddress(spec.substr(0, colon));
+    const std::string& range = args[i];
+    const std::size_t colon = range.find(':');
+    const auto address = debugger.parseAddress(range.substr(0, colon));
     const auto length = colon == std::string::npos ? std::optional<uint32_t>(1)
-                                                   : debugger.parseAddress(spec.substr(colon + 1));
+                                                   : debugger.parseAddress(range.substr(colon + 1));
     if (!address || !length || *length == 0 || *length > Memory::size || *address >= Memory::size) {
-        error("watch", std::string("no address or length in '") + spec + "'");
+        error("watch", std::string("no address or length in '") + range + "'");
         return;
     }
     const int n = debugger.addWatchpoint(*address, *length, access);
