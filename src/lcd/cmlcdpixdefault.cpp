@@ -268,7 +268,7 @@ bool CMLcdPixDefault::updatePixel(int x, int y, UpdateRegion region, const BlRvT
 
 void CMLcdPixDefault::serialize(Serializer& s) {
     CMLcdPix::serialize(s);
-    s.bytes(targetPlane.data(), targetPlane.size());
+    s.sparseBytes(targetPlane.data(), targetPlane.size());
     if (s.isLoading()) {
         // The next update looks at every dot again.
         ++targetVersion;

@@ -51,9 +51,15 @@ Member memberKind(Threadable* member, const MainThread* main) {
 } // namespace
 
 std::vector<uint8_t> Taviko::saveState() {
-    Serializer s;
+    std::vector<uint8_t> state;
+    saveState(state);
+    return state;
+}
+
+void Taviko::saveState(std::vector<uint8_t>& into) {
+    Serializer s = Serializer::into(std::move(into));
     serialize(s);
-    return s.data();
+    into = s.release();
 }
 
 void Taviko::serialize(Serializer& s) {
@@ -73,7 +79,8 @@ void Taviko::serialize(Serializer& s) {
     keyBuffer->serialize(s);
     s.section("WDT ", [this](Serializer& t) { watchDT->serialize(t); });
     s.section("HOST", [this](Serializer& t) { serializeHost(t); });
-    s.section("RAM ", [this](Serializer& t) { t.bytes(device.getMemory().data(), Memory::size); });
+    s.section("RAM ",
+              [this](Serializer& t) { t.sparseBytes(device.getMemory().data(), Memory::size); });
 }
 
 void Taviko::serializeProgram(Serializer& s) {
@@ -349,23 +356,26 @@ void Taviko::serializeHost(Serializer& s) {
     s.text(hostState.currentDirectory, maxText);
 }
 
-void Taviko::applyState(std::span<const uint8_t> data) {
+void Taviko::applyState(std::span<const uint8_t> data, uint32_t format) {
     // Threads first: their end closes their players' streams, their timers' threads go.
     closeAllThread();
     timerMgr->closeAll();
     sysTimerMgr->closeAll();
-    Serializer s(data);
+    if (format < Serializer::oldestFormat || format > Serializer::latestFormat) {
+        throw StateException("a state of format " + std::to_string(format) + ", which is none");
+    }
+    Serializer s(data, format);
     serialize(s);
     if (!s.atEnd()) {
         throw StateException("data after the last section");
     }
 }
 
-std::vector<std::string> Taviko::loadState(std::span<const uint8_t> data) {
+std::vector<std::string> Taviko::loadState(std::span<const uint8_t> data, uint32_t format) {
     try {
         // Checked whole on a machine of the same settings and root that nothing else sees.
         Taviko scratch(localDirectory, device.getOption(), nullptr);
-        scratch.applyState(data);
+        scratch.applyState(data, format);
     } catch (const StateException&) {
         throw;
     } catch (const std::exception& e) {
@@ -373,7 +383,7 @@ std::vector<std::string> Taviko::loadState(std::span<const uint8_t> data) {
     } catch (...) {
         throw StateException("a state that makes no machine");
     }
-    applyState(data);
+    applyState(data, format);
     // A new start for the host's pacing and the fault count.
     ++programStarts;
     faultCount = unreportedFaults = 0;

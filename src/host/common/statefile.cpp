@@ -125,7 +125,7 @@ StateFile::Contents StateFile::decode(std::span<const uint8_t> file) {
         reason += ")";
         throw StateException(reason);
     }
-    if (c.version < formatVersion) {
+    if (c.version < oldestVersion) {
         reason = "its state format ";
         reason += std::to_string(c.version);
         reason += " is no longer read";
@@ -277,5 +277,6 @@ void StateFile::save(Taviko& machine, const std::string& path, const std::string
 }
 
 std::vector<std::string> StateFile::load(Taviko& machine, const std::string& path) {
-    return machine.loadState(decode(read(path)).state);
+    const Contents c = decode(read(path));
+    return machine.loadState(c.state, c.version);
 }
