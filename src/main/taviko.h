@@ -248,7 +248,8 @@ public:
     // allocates nothing once it is full).
     void saveState(std::vector<uint8_t>& into);
     // Loads a state made by saveState (or of an older format, as a state file names it). One
-    // that is refused (StateException, with the reason) leaves this machine exactly as it was.
+    // that is refused (StateException, with the reason) leaves this machine exactly as it was:
+    // it is put back from its own state, taken before the load.
     // Files the state had open are opened again by path and position, its searches made
     // again, its current directory entered; what could not be is returned, a line each (the
     // device sees such a handle fail at its next use).

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <set>
 
@@ -372,18 +373,31 @@ void Taviko::applyState(std::span<const uint8_t> data, uint32_t format) {
 }
 
 std::vector<std::string> Taviko::loadState(std::span<const uint8_t> data, uint32_t format) {
+    // The machine as it is, to load back should the state be refused: a state loads exactly
+    // as it was saved, so that undoes whatever the refused one had changed. The host's files
+    // and searches are not touched until the state is known to be good.
+    std::vector<uint8_t> before;
+    saveState(before);
+    auto undo = [&] {
+        try {
+            applyState(before, Serializer::latestFormat);
+        } catch (...) {
+            // The machine's own state refused: no machine is left to go on with.
+            std::terminate();
+        }
+    };
     try {
-        // Checked whole on a machine of the same settings and root that nothing else sees.
-        Taviko scratch(localDirectory, device.getOption(), nullptr);
-        scratch.applyState(data, format);
+        applyState(data, format);
     } catch (const StateException&) {
+        undo();
         throw;
     } catch (const std::exception& e) {
+        undo();
         throw StateException(std::string("a state that makes no machine: ") + e.what());
     } catch (...) {
+        undo();
         throw StateException("a state that makes no machine");
     }
-    applyState(data, format);
     // A new start for the host's pacing and the fault count.
     ++programStarts;
     faultCount = unreportedFaults = 0;
