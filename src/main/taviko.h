@@ -244,15 +244,14 @@ public:
     // of a megabyte or so, made in well under a millisecond: large planes leave out their
     // blocks of zeros).
     std::vector<uint8_t> saveState();
-    // The same into into, whose capacity is reused (a ring that saves into its oldest entry
-    // allocates nothing once it is full).
+    // The same, written over into and reusing its capacity: a rewind ring that saves into its
+    // oldest entry allocates nothing once it is full.
     void saveState(std::vector<uint8_t>& into);
     // Loads a state made by saveState (or of an older format, as a state file names it). One
     // that is refused (StateException, with the reason) leaves this machine exactly as it was:
-    // it is put back from its own state, taken before the load.
-    // Files the state had open are opened again by path and position, its searches made
-    // again, its current directory entered; what could not be is returned, a line each (the
-    // device sees such a handle fail at its next use).
+    // it is put back from its own state, taken before the load. Files the state had open are opened
+    // again by path and position, its searches made again, its current directory entered; what
+    // could not be is returned, a line each (the device sees such a handle fail at its next use).
     std::vector<std::string> loadState(std::span<const uint8_t> state,
                                        uint32_t format = Serializer::latestFormat);
     // The host path of the program a state runs, read from its first section; empty for none.
