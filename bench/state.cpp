@@ -1,8 +1,10 @@
 // Save states: the time to save a machine's state as a file's bytes (the state, compressed,
-// with its picture and checksum) and to load it back (checked, tried on a scratch machine,
-// applied), and their sizes, on the demo and on tests/support/busy.s (the file services, the
-// display with a blinking region, the BIOS timer and buzzer, a search and an open file, all
-// under way). Counters: file_bytes, state_bytes. Goals: each under 5 ms.
+// with its picture and checksum) and to load it back (checked, unpacked, applied), and their
+// sizes, on the demo and on tests/support/busy.s (the file services, the display with a
+// blinking region, the BIOS timer and buzzer, a search and an open file, all under way); and
+// the same without the file, as a rewind ring keeps states: saved uncompressed into a buffer
+// that is reused, loaded from it. Counters: file_bytes, state_bytes. Goals: each under 5 ms;
+// the ring's save, four a second at 1x, within 1 % of a core (2.5 ms each).
 #include "directory/unixdirectory.h"
 #include "host/common/fontfiles.h"
 #include "host/common/ftfontset.h"
@@ -119,6 +121,36 @@ void BM_LoadState(benchmark::State& state) {
     state.counters["file_bytes"] = static_cast<double>(file.size());
 }
 BENCHMARK(BM_LoadState)->Arg(0)->Arg(1)->ArgName("demo0_busy1")->Unit(benchmark::kMillisecond);
+
+void BM_RewindSave(benchmark::State& state) {
+    Running r(sources[state.range(0)]);
+    if (!r.machine) {
+        state.SkipWithError("the program cannot be run");
+        return;
+    }
+    std::vector<uint8_t> slot;
+    for (auto _ : state) {
+        r.machine->saveState(slot);
+        benchmark::DoNotOptimize(slot.data());
+    }
+    state.counters["state_bytes"] = static_cast<double>(slot.size());
+}
+BENCHMARK(BM_RewindSave)->Arg(0)->Arg(1)->ArgName("demo0_busy1")->Unit(benchmark::kMillisecond);
+
+void BM_RewindLoad(benchmark::State& state) {
+    Running r(sources[state.range(0)]);
+    if (!r.machine) {
+        state.SkipWithError("the program cannot be run");
+        return;
+    }
+    const std::vector<uint8_t> slot = r.machine->saveState();
+    for (auto _ : state) {
+        const auto problems = r.machine->loadState(slot);
+        benchmark::DoNotOptimize(problems.data());
+    }
+    state.counters["state_bytes"] = static_cast<double>(slot.size());
+}
+BENCHMARK(BM_RewindLoad)->Arg(0)->Arg(1)->ArgName("demo0_busy1")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -28,10 +28,25 @@ private:
 // throws StateException rather than read past it.
 class Serializer {
 public:
-    // A serializer that saves.
+    // The layouts a state may have: 1 held large planes byte for byte; 2 leaves out their
+    // blocks of zeros (see sparseBytes).
+    static constexpr uint32_t oldestFormat = 1;
+    static constexpr uint32_t latestFormat = 2;
+    // sparseBytes' block: small enough to skip the blank margins of a display row.
+    static constexpr std::size_t sparseBlock = 256;
+
+    // A serializer that saves, in the latest format.
     Serializer() = default;
-    // A serializer that loads from data, which must outlive it.
-    explicit Serializer(std::span<const uint8_t> data) : loading(true), input(data) {}
+    // One that saves into buffer, whose capacity it reuses.
+    static Serializer into(std::vector<uint8_t> buffer) {
+        Serializer s;
+        s.output = std::move(buffer);
+        s.output.clear();
+        return s;
+    }
+    // A serializer that loads data of the given format, which must outlive it.
+    explicit Serializer(std::span<const uint8_t> data, uint32_t format = latestFormat)
+        : loading(true), format(format), input(data) {}
 
     bool isSaving() const { return !loading; }
     bool isLoading() const { return loading; }
@@ -65,6 +80,10 @@ public:
     }
     // Raw bytes, as many as given.
     void bytes(uint8_t* data, std::size_t size);
+    // Raw bytes that are mostly zero (device RAM, display planes): a map of which sparseBlock
+    // blocks hold anything (a bit each, the first block in bit 0 of the first byte), then those
+    // blocks; loading zeroes the others. Format 1 had them as bytes.
+    void sparseBytes(uint8_t* data, std::size_t size);
     // A text with its 32-bit length; loading refuses one longer than maxLength.
     void text(std::string& value, std::size_t maxLength);
 
@@ -80,6 +99,8 @@ public:
     bool atEnd() const { return position == input.size(); }
     // Saving: what has been written.
     const std::vector<uint8_t>& data() const { return output; }
+    // Saving: what has been written, taken out of the serializer.
+    std::vector<uint8_t> release() { return std::move(output); }
 
 private:
     const uint8_t* take(std::size_t size);
@@ -89,6 +110,7 @@ private:
     void endSection(const char (&tag)[5], std::size_t start);
 
     bool loading = false;
+    uint32_t format = latestFormat;
     std::span<const uint8_t> input;
     std::size_t position = 0;
     // Loading: where the innermost section ends.

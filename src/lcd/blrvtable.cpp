@@ -32,7 +32,7 @@ BlinkReversePixelValue BlRvTable::getPixelStatus(int x, int y) const {
 
 void BlRvTable::serialize(Serializer& s) {
     auto loadedSlots = slots;
-    s.bytes(loadedSlots.data(), loadedSlots.size());
+    s.sparseBytes(loadedSlots.data(), loadedSlots.size());
     auto loadedValues = values;
     for (BlinkReversePixelValue& v : loadedValues) {
         int32_t value = v;

@@ -119,6 +119,6 @@ void CMLcdPix::setPreviousPix(const CMLcdPix* previous) {
 }
 
 void CMLcdPix::serialize(Serializer& s) {
-    s.bytes(dotPlane.data(), dotPlane.size());
-    s.bytes(shownPlane.data(), shownPlane.size());
+    s.sparseBytes(dotPlane.data(), dotPlane.size());
+    s.sparseBytes(shownPlane.data(), shownPlane.size());
 }

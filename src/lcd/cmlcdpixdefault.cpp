@@ -14,11 +14,19 @@ CMLcdPixDefault::CMLcdPixDefault(int expansion, int aiValue)
       aiValue(aiValue) {
     if (aiValue > 0) {
         afterImageTable.resize(256 * 256);
+        // Each entry is (target + previous * (aiValue - 1)) / aiValue, the quotient carried
+        // from one target to the next rather than divided anew: a display is made on every
+        // state load. The time comes from the configuration and may be as large as an int.
         for (int previous = 0; previous < 256; ++previous) {
+            const long long start = previous * (aiValue - 1LL);
+            long long quotient = start / aiValue;
+            long long remainder = start % aiValue;
             for (int target = 0; target < 256; ++target) {
-                // The time comes from the configuration and may be as large as an int.
-                afterImageTable[previous * 256 + target] =
-                    static_cast<unsigned char>((target + previous * (aiValue - 1LL)) / aiValue);
+                afterImageTable[previous * 256 + target] = static_cast<unsigned char>(quotient);
+                if (++remainder == aiValue) {
+                    ++quotient;
+                    remainder = 0;
+                }
             }
         }
     }
@@ -260,7 +268,7 @@ bool CMLcdPixDefault::updatePixel(int x, int y, UpdateRegion region, const BlRvT
 
 void CMLcdPixDefault::serialize(Serializer& s) {
     CMLcdPix::serialize(s);
-    s.bytes(targetPlane.data(), targetPlane.size());
+    s.sparseBytes(targetPlane.data(), targetPlane.size());
     if (s.isLoading()) {
         // The next update looks at every dot again.
         ++targetVersion;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/serializer.h"
 #include "base/tavikostate.h"
 #include "base/threadable.h"
 #include "lcd/lcdmachine.h"
@@ -45,7 +46,6 @@ class MainThread;
 class MemoryForCpu;
 class SDLcd;
 class SDSound;
-class Serializer;
 class SoundMixer;
 class SymbolTable;
 class SysTimer;
@@ -239,14 +239,21 @@ public:
     void addInstructions(uint64_t count) override { instructionCount += count; }
 
     // taviko_state.cpp: save states.
-    // The whole machine as tagged sections in a fixed order.
+    // The whole machine as tagged sections in a fixed order, uncompressed, in the latest
+    // format: what a state file compresses, and what a rewind ring can keep as it is (a tenth
+    // of a megabyte or so, made in well under a millisecond: large planes leave out their
+    // blocks of zeros).
     std::vector<uint8_t> saveState();
-    // Loads a state made by saveState. It is checked whole on a scratch machine first: one that
-    // is refused (StateException, with the reason) leaves this machine exactly as it was. Files
-    // the state had open are opened again by path and position, its searches made again, its
-    // current directory entered; what could not be is returned, a line each (the device sees
-    // such a handle fail at its next use).
-    std::vector<std::string> loadState(std::span<const uint8_t> state);
+    // The same, written over into and reusing its capacity: a rewind ring that saves into its
+    // oldest entry allocates nothing once it is full.
+    void saveState(std::vector<uint8_t>& into);
+    // Loads a state made by saveState (or of an older format, as a state file names it). One
+    // that is refused (StateException, with the reason) leaves this machine exactly as it was:
+    // it is put back from its own state, taken before the load. Files the state had open are opened
+    // again by path and position, its searches made again, its current directory entered; what
+    // could not be is returned, a line each (the device sees such a handle fail at its next use).
+    std::vector<std::string> loadState(std::span<const uint8_t> state,
+                                       uint32_t format = Serializer::latestFormat);
     // The host path of the program a state runs, read from its first section; empty for none.
     // StateException when that section cannot be read.
     static std::string stateProgram(std::span<const uint8_t> state);
@@ -265,7 +272,7 @@ private:
         int64_t clockOffset = 0; // calendar seconds at slice 0 of the state's count
     };
     // Loads state into this machine, components first cleared; throws StateException.
-    void applyState(std::span<const uint8_t> state);
+    void applyState(std::span<const uint8_t> state, uint32_t format);
     std::vector<std::string> restoreHostState();
     void serializeProgram(Serializer& s);
     void serializeSettings(Serializer& s);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <set>
 
@@ -51,9 +52,15 @@ Member memberKind(Threadable* member, const MainThread* main) {
 } // namespace
 
 std::vector<uint8_t> Taviko::saveState() {
-    Serializer s;
+    std::vector<uint8_t> state;
+    saveState(state);
+    return state;
+}
+
+void Taviko::saveState(std::vector<uint8_t>& into) {
+    Serializer s = Serializer::into(std::move(into));
     serialize(s);
-    return s.data();
+    into = s.release();
 }
 
 void Taviko::serialize(Serializer& s) {
@@ -73,7 +80,8 @@ void Taviko::serialize(Serializer& s) {
     keyBuffer->serialize(s);
     s.section("WDT ", [this](Serializer& t) { watchDT->serialize(t); });
     s.section("HOST", [this](Serializer& t) { serializeHost(t); });
-    s.section("RAM ", [this](Serializer& t) { t.bytes(device.getMemory().data(), Memory::size); });
+    s.section("RAM ",
+              [this](Serializer& t) { t.sparseBytes(device.getMemory().data(), Memory::size); });
 }
 
 void Taviko::serializeProgram(Serializer& s) {
@@ -349,31 +357,47 @@ void Taviko::serializeHost(Serializer& s) {
     s.text(hostState.currentDirectory, maxText);
 }
 
-void Taviko::applyState(std::span<const uint8_t> data) {
+void Taviko::applyState(std::span<const uint8_t> data, uint32_t format) {
     // Threads first: their end closes their players' streams, their timers' threads go.
     closeAllThread();
     timerMgr->closeAll();
     sysTimerMgr->closeAll();
-    Serializer s(data);
+    if (format < Serializer::oldestFormat || format > Serializer::latestFormat) {
+        throw StateException("a state of format " + std::to_string(format) + ", which is none");
+    }
+    Serializer s(data, format);
     serialize(s);
     if (!s.atEnd()) {
         throw StateException("data after the last section");
     }
 }
 
-std::vector<std::string> Taviko::loadState(std::span<const uint8_t> data) {
+std::vector<std::string> Taviko::loadState(std::span<const uint8_t> data, uint32_t format) {
+    // The machine as it is, to load back should the state be refused: a state loads exactly
+    // as it was saved, so that undoes whatever the refused one had changed. The host's files
+    // and searches are not touched until the state is known to be good.
+    std::vector<uint8_t> before;
+    saveState(before);
+    auto undo = [&] {
+        try {
+            applyState(before, Serializer::latestFormat);
+        } catch (...) {
+            // The machine's own state refused: no machine is left to go on with.
+            std::terminate();
+        }
+    };
     try {
-        // Checked whole on a machine of the same settings and root that nothing else sees.
-        Taviko scratch(localDirectory, device.getOption(), nullptr);
-        scratch.applyState(data);
+        applyState(data, format);
     } catch (const StateException&) {
+        undo();
         throw;
     } catch (const std::exception& e) {
+        undo();
         throw StateException(std::string("a state that makes no machine: ") + e.what());
     } catch (...) {
+        undo();
         throw StateException("a state that makes no machine");
     }
-    applyState(data);
     // A new start for the host's pacing and the fault count.
     ++programStarts;
     faultCount = unreportedFaults = 0;

@@ -152,4 +152,68 @@ TEST(Serializer, SectionsNest) {
     EXPECT_EQ(after, 9);
 }
 
+// Four blocks, the last one short; the second and the last hold something.
+std::vector<uint8_t> sparseSample() {
+    std::vector<uint8_t> bytes(3 * Serializer::sparseBlock + 10, 0);
+    bytes[Serializer::sparseBlock + 7] = 1;
+    bytes.back() = 2;
+    return bytes;
+}
+
+TEST(Serializer, SparseBytesKeepOnlyTheBlocksThatHoldSomething) {
+    std::vector<uint8_t> bytes = sparseSample();
+    Serializer out;
+    out.sparseBytes(bytes.data(), bytes.size());
+    const std::vector<uint8_t>& data = out.data();
+    ASSERT_EQ(data.size(), 1 + Serializer::sparseBlock + 10);
+    EXPECT_EQ(data[0], 0b1010) << "the map";
+    EXPECT_EQ(data[1 + 7], 1);
+    EXPECT_EQ(data.back(), 2);
+
+    // Loading zeroes the blocks left out.
+    std::vector<uint8_t> loaded(bytes.size(), 0xEE);
+    Serializer in(data);
+    in.sparseBytes(loaded.data(), loaded.size());
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_EQ(loaded, bytes);
+
+    // The first format had every byte.
+    std::vector<uint8_t> old(bytes.size(), 0xEE);
+    Serializer first(bytes, 1);
+    first.sparseBytes(old.data(), old.size());
+    EXPECT_TRUE(first.atEnd());
+    EXPECT_EQ(old, bytes);
+}
+
+TEST(Serializer, ASparseMapThatDoesNotFitTheBytesIsRefused) {
+    std::vector<uint8_t> bytes = sparseSample();
+    Serializer out;
+    out.sparseBytes(bytes.data(), bytes.size());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        const char* reason;
+    };
+    std::vector<uint8_t> pastEnd = out.data();
+    pastEnd[0] |= 0x10;
+    std::vector<uint8_t> moreBlocks = out.data();
+    moreBlocks[0] |= 0x01;
+    const Case cases[] = {
+        {"a block past the last", pastEnd, "a block map with blocks past the end"},
+        {"a block more than the data holds", moreBlocks, "the state ends early"},
+        {"no map", {}, "the state ends early"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> loaded(bytes.size());
+        Serializer in(c.data);
+        try {
+            in.sparseBytes(loaded.data(), loaded.size());
+            ADD_FAILURE() << "accepted";
+        } catch (const StateException& e) {
+            EXPECT_EQ(e.getReason(), c.reason);
+        }
+    }
+}
+
 } // namespace

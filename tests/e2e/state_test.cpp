@@ -129,6 +129,28 @@ TEST(SaveState, EveryExampleResumesExactlyFromAStateInANewProcess) {
     }
 }
 
+// golden/demo_format1.vst is the demo saved at slice 97 of the run below by the last build that
+// wrote format 1 (every byte of RAM and the planes); it goes on as the run does today. It holds
+// the demo's code, so it matches examples/demo.s as it was then.
+TEST(SaveState, AStateOfTheFirstFormatStillResumesExactly) {
+    TempDir whole;
+    TempDir split;
+    std::filesystem::copy_file(example("demo"), whole.path("demo.exf"));
+    const std::vector<Key> keys = {
+        {50, "0x2008"}, {51, "0x4008"}, {140, "0x2080"}, {141, "0x4080"}};
+    const HeadlessRun a = runHeadless(
+        std::vector<std::string>{"--root", whole.root(), "--clock", "2025-06-07 08:09:10",
+                                 "--slices", "200"} +
+        keyArgs(keys, 0, 200) + outputs + std::vector<std::string>{whole.path("demo.exf")});
+    ASSERT_EQ(a.status, 0) << a.err;
+    const std::string state = std::string(VELMO_SOURCE_DIR) + "/tests/e2e/golden/demo_format1.vst";
+    const HeadlessRun rest = runHeadless(
+        std::vector<std::string>{"--root", split.root(), "--load-state", state, "--slices", "103"} +
+        keyArgs(keys, 97, 200) + outputs);
+    ASSERT_EQ(rest.status, 0) << rest.err;
+    EXPECT_TRUE(rest.out == a.out) << "screen, registers or RAM differ";
+}
+
 TEST(SaveState, ProgramsSavedInTheMiddleOfThingsResumeExactly) {
     TempDir dir;
     const std::string busy = busyProgram(dir);

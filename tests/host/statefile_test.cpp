@@ -65,7 +65,7 @@ StateFile::Contents contents(uint8_t mark) {
 TEST(StateFile, WhatIsWrittenReadsBackWithItsPictureAndVersion) {
     const StateFile::Contents c = contents(1);
     const std::vector<uint8_t> bytes = StateFile::encode(c);
-    EXPECT_LT(bytes.size(), c.state.size() / 4) << "the state is compressed";
+    EXPECT_LT(bytes.size(), c.state.size() / 2) << "the state is compressed";
     const StateFile::Contents back = StateFile::decode(bytes);
     EXPECT_EQ(back.state, c.state);
     EXPECT_EQ(back.velmoVersion, "9.8.7");

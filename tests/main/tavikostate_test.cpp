@@ -191,20 +191,44 @@ TEST_F(State, ARefusedStateLeavesTheMachineUntouched) {
     cases.push_back({"a thread state", changed(mainState, 9)});
 
     Machine m = busy(25);
+    Machine twin = busy(25); // the same file, the same bytes at the same places
     for (const Case& c : cases) {
         const std::vector<uint8_t> before = m->saveState();
         EXPECT_THROW(m->loadState(c.state), StateException) << c.what;
         EXPECT_EQ(m->saveState(), before) << c.what;
     }
-    // Still whole: it runs on.
-    m.run(5);
-    EXPECT_EQ(*m->getState(), tavikostate::running);
+    // Still whole: it runs on as the twin that saw no refusals, sound and all, to the end.
+    for (int slice = 0; slice < 100; ++slice) {
+        if (slice == 40) {
+            m->postKey(0x2008);
+            twin->postKey(0x2008);
+        }
+        m->runSlice();
+        twin->runSlice();
+    }
+    EXPECT_EQ(*m->getState(), tavikostate::idle) << "the program saw the button and ended";
+    EXPECT_EQ(m->saveState(), twin->saveState());
+    EXPECT_EQ(m.sound->bytes, twin.sound->bytes);
 
     // A machine without a virtual root has nowhere to open the state's file.
     Taviko bare(std::make_unique<PinnedClock>(day(9)));
     const std::vector<uint8_t> before = bare.saveState();
     EXPECT_THROW(bare.loadState(good), StateException);
     EXPECT_EQ(bare.saveState(), before);
+}
+
+// A rewind ring saves into its entries over and over: the same state, in the same memory.
+TEST_F(State, AStateSavedIntoABufferReusesIt) {
+    Machine m = busy(40);
+    std::vector<uint8_t> slot;
+    m->saveState(slot);
+    EXPECT_EQ(slot, m->saveState());
+    slot.reserve(slot.size() * 2);
+    const uint8_t* const memory = slot.data();
+    m.run(3);
+    m->saveState(slot);
+    EXPECT_EQ(slot.data(), memory);
+    EXPECT_EQ(slot, m->saveState());
 }
 
 TEST_F(State, TheThreadStateOffsetAboveIsTheMainThreads) {

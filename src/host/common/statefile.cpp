@@ -39,7 +39,8 @@ uint32_t crc32Of(std::span<const uint8_t> bytes) {
 }
 
 // A zlib stream of bytes. Z_RLE finds only runs of one byte, which is what most of a state is
-// (untouched RAM, blank planes), at several times the speed of the general search.
+// (its blocks of zeros are gone, but drawn planes are flat) and most of a picture of the window
+// (blank and black runs), at several times the speed of the general search.
 std::vector<uint8_t> compressed(std::span<const uint8_t> bytes, int level,
                                 int strategy = Z_DEFAULT_STRATEGY) {
     z_stream z{};
@@ -99,7 +100,7 @@ std::vector<uint8_t> StateFile::encode(const Contents& c) {
     out.insert(out.end(), c.velmoVersion.begin(), c.velmoVersion.end());
     put32(out, static_cast<uint32_t>(c.thumbnail.size()));
     out.insert(out.end(), c.thumbnail.begin(), c.thumbnail.end());
-    // Fast compression: most of a state is RAM and planes that are mostly zero.
+    // Fast compression: the rest of a state's planes and RAM is runs.
     const std::vector<uint8_t> packed = compressed(c.state, 1, Z_RLE);
     put32(out, static_cast<uint32_t>(c.state.size()));
     put32(out, static_cast<uint32_t>(packed.size()));
@@ -125,7 +126,7 @@ StateFile::Contents StateFile::decode(std::span<const uint8_t> file) {
         reason += ")";
         throw StateException(reason);
     }
-    if (c.version < formatVersion) {
+    if (c.version < oldestVersion) {
         reason = "its state format ";
         reason += std::to_string(c.version);
         reason += " is no longer read";
@@ -262,7 +263,7 @@ std::vector<uint8_t> StateFile::png(int width, int height, std::span<const unsig
     putBigEndian32(header, static_cast<uint32_t>(height));
     header.insert(header.end(), {8, 0, 0, 0, 0}); // 8-bit grey, no interlace
     chunk("IHDR", header);
-    chunk("IDAT", compressed(rows, 6));
+    chunk("IDAT", compressed(rows, 1, Z_RLE));
     chunk("IEND", {});
     return out;
 }
@@ -277,5 +278,6 @@ void StateFile::save(Taviko& machine, const std::string& path, const std::string
 }
 
 std::vector<std::string> StateFile::load(Taviko& machine, const std::string& path) {
-    return machine.loadState(decode(read(path)).state);
+    const Contents c = decode(read(path));
+    return machine.loadState(c.state, c.version);
 }

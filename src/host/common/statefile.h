@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/serializer.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,7 +23,9 @@ class Taviko;
 class StateFile {
 public:
     static constexpr char magic[9] = "VELMOST\x1a";
-    static constexpr uint32_t formatVersion = 1;
+    // The state's layout (Serializer's format); files of the older ones still load.
+    static constexpr uint32_t formatVersion = Serializer::latestFormat;
+    static constexpr uint32_t oldestVersion = Serializer::oldestFormat;
     // Bounds on what a file may hold; beyond them it is no state of ours.
     static constexpr std::size_t maxVersionText = 64;
     static constexpr std::size_t maxThumbnail = std::size_t{4} << 20;
@@ -32,7 +36,7 @@ public:
         uint32_t version = formatVersion;
         std::string velmoVersion;
         std::vector<uint8_t> thumbnail; // PNG
-        std::vector<uint8_t> state;     // as Taviko::loadState takes it
+        std::vector<uint8_t> state;     // as Taviko::loadState takes it, in format version
     };
 
     // The file's bytes.

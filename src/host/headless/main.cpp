@@ -213,12 +213,12 @@ int run(HeadlessOptions options) {
         }
     }
     // A state to start from: read and checked whole before anything else.
-    std::vector<uint8_t> state;
+    StateFile::Contents state;
     if (!options.loadState.empty()) {
         std::string program;
         try {
-            state = StateFile::decode(StateFile::read(options.loadState)).state;
-            program = Taviko::stateProgram(state);
+            state = StateFile::decode(StateFile::read(options.loadState));
+            program = Taviko::stateProgram(state.state);
         } catch (const StateException& e) {
             std::fprintf(stderr, "velmo-headless: the state %s cannot be loaded: %s\n",
                          options.loadState.c_str(), e.getReason().c_str());
@@ -270,7 +270,7 @@ int run(HeadlessOptions options) {
     Taviko taviko(&root, settings, &user.getMarloIni());
     if (clockStart) {
         taviko.getWatchDT()->setClock(std::make_unique<SliceClock>(*clockStart, taviko));
-    } else if (!state.empty()) {
+    } else if (!options.loadState.empty()) {
         // Emulated time from the state's clock on (the state sets where it starts).
         taviko.getWatchDT()->setClock(std::make_unique<SliceClock>(std::tm{}, taviko));
     }
@@ -376,9 +376,9 @@ int run(HeadlessOptions options) {
         taviko.setSDSound(wav.get());
     }
 
-    if (!state.empty()) {
+    if (!options.loadState.empty()) {
         try {
-            for (const std::string& problem : taviko.loadState(state)) {
+            for (const std::string& problem : taviko.loadState(state.state, state.version)) {
                 std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
             }
         } catch (const StateException& e) {
