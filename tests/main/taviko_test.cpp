@@ -562,7 +562,7 @@ TEST_F(Machine, MachinesInThreadsShareTheProcessLogMessageByMessage) {
     b->load(program("b.exf", logsEverySlice).c_str());
     CapturedLog process(Log::LogLevel::Trace);
     constexpr int slices = 200;
-    auto run = [slices](Taviko& m) {
+    auto run = [](Taviko& m) {
         for (int i = 0; i < slices; ++i) {
             m.runSlice();
         }

@@ -52,6 +52,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -465,7 +466,7 @@ int run(HeadlessOptions options) {
     if (check) {
         const ScreenCheck::Result result =
             check->compare(screen, image.width, image.height, image.levels);
-        RunReport::ScreenExpectation& e = report.expectScreen.emplace();
+        RunReport::ScreenExpectation e;
         e.file = options.expectScreen;
         e.match = result.match;
         e.missing = result.missing;
@@ -483,6 +484,7 @@ int run(HeadlessOptions options) {
             std::fprintf(stderr, "velmo-headless: the screen differs from %s: %s; %s\n",
                          options.expectScreen.c_str(), result.difference.c_str(), wrote.c_str());
         }
+        report.expectScreen = std::move(e);
     }
     if (options.stats) {
         const double emulatedSeconds = static_cast<double>(slices) / 64.0;
