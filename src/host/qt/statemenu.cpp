@@ -56,6 +56,20 @@ qint64 msSince(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
+// One pixel per dot of a picture at the machine's expansion: each dot's top-left pixel, as
+// View > Screenshot of the Dots takes it.
+QImage dotsOf(const QImage& picture) {
+    const int e = std::max(1, picture.width() / QTELcd::dotsWide);
+    QImage dots(QTELcd::dotsWide, QTELcd::dotsHigh, QImage::Format_Grayscale8);
+    dots.fill(Qt::white);
+    for (int y = 0; y < QTELcd::dotsHigh && y * e < picture.height(); ++y) {
+        for (int x = 0; x < QTELcd::dotsWide && x * e < picture.width(); ++x) {
+            dots.setPixel(x, y, picture.pixel(x * e, y * e));
+        }
+    }
+    return dots;
+}
+
 QString kilobytes(std::size_t bytes) {
     return QString::number((bytes + 1023) / 1024);
 }
@@ -454,10 +468,7 @@ void StateMenu::refresh() {
                 text = tr("Slot %1 \u2013 %2")
                            .arg(n)
                            .arg(locale.toString(info.saved, QLocale::ShortFormat));
-                // One pixel per dot: the picture is at the machine's expansion.
-                icon = QIcon(QPixmap::fromImage(
-                    info.thumbnail.scaled(QTELcd::dotsWide, QTELcd::dotsHigh, Qt::IgnoreAspectRatio,
-                                          Qt::FastTransformation)));
+                icon = QIcon(QPixmap::fromImage(dotsOf(info.thumbnail)));
                 loadable = true;
             }
         }
