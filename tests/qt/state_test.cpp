@@ -18,8 +18,9 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 
+#include <csignal>
 #include <fstream>
-#include <unistd.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -266,8 +267,8 @@ TEST_F(States, AStateOfAnotherProgramIsRefused) {
     EXPECT_EQ(menu().loadFile(file), QString());
 }
 
-// A data folder that cannot be made, or a slot that cannot be written, is told; the slot
-// keeps what it had.
+// A data folder that cannot be made, or a slot that cannot be written (a full disk), is told;
+// the slot keeps what it had.
 TEST_F(States, AnUnwritableFolderIsToldAndTheSlotKeepsItsContent) {
     makeStates();
     start();
@@ -283,16 +284,21 @@ TEST_F(States, AnUnwritableFolderIsToldAndTheSlotKeepsItsContent) {
     EXPECT_TRUE(closeBox(QStringLiteral("Save State")));
     EXPECT_EQ(menu().slots().undoSlot(), 1); // the save that worked
 
+    // A full disk: no file may grow past a few bytes (a limit even root keeps to).
     settings->setValue(QLatin1String(StateMenu::folderKey), folder());
-    if (::geteuid() != 0) { // root writes anywhere
-        const QString dir = QFileInfo(slot(1)).absolutePath();
-        ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
-        echo(Qt::Key_Left, 2);
-        EXPECT_FALSE(menu().saveSlot(1).isEmpty());
-        EXPECT_TRUE(closeBox(QStringLiteral("Save State")));
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        EXPECT_EQ(contents(slot(1)), kept);
-    }
+    echo(Qt::Key_Left, 2);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = old;
+    tiny.rlim_cur = 512;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const QString full = menu().saveSlot(1);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_TRUE(full.startsWith(QStringLiteral("Slot 1 was not saved: "))) << full.toStdString();
+    EXPECT_TRUE(closeBox(QStringLiteral("Save State")));
+    EXPECT_EQ(contents(slot(1)), kept);
 }
 
 // The state of a program that runs is kept when the window closes; the next window offers
