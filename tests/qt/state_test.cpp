@@ -32,8 +32,7 @@ public:
 
     void makeStates(std::vector<std::pair<std::string, std::string>> set = {}) {
         set.emplace_back("Common.LCD.AfterImage", "false"); // a picture that does not fade
-        make(set);
-        settings->setValue(QLatin1String(StateMenu::folderKey), folder());
+        make(set);                                          // its states in folder()
     }
     QString folder() const { return QString::fromStdString(root.path("states")); }
     StateMenu& menu() { return window->getStateMenu(); }
@@ -199,6 +198,7 @@ TEST_F(States, SlotEntriesShowTheirPictureAndTime) {
 // under the user's data folder unless the settings choose another.
 TEST_F(States, EachProgramHasItsOwnFolderUnderTheDataFolder) {
     make();
+    settings->remove(QLatin1String(StateMenu::folderKey));
     const QString a = StateSlots::folderName(QStringLiteral("/games/one/game.exf"));
     EXPECT_TRUE(a.startsWith(QStringLiteral("game.exf-")));
     EXPECT_EQ(a, StateSlots::folderName(QStringLiteral("/games/one/game.exf")));
