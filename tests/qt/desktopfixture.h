@@ -42,6 +42,9 @@ public:
         local = std::make_unique<UnixDirectory>(options.get_root_directory());
         settings = std::make_unique<QSettings>(QString::fromStdString(root.path("velmo.conf")),
                                                QSettings::IniFormat);
+        // Save states (the State menu's, the one kept at closing) stay in the test's folder.
+        settings->setValue(QStringLiteral("state/folder"),
+                           QString::fromStdString(root.path("states")));
         window = std::make_unique<QTETaviko>(frame.get(), local.get(), options, &ini, *fonts, mutex,
                                              *settings);
         window->show();

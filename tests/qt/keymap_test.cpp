@@ -31,8 +31,8 @@ TEST(KeyMap, DefaultsGoByPositionThenByKey) {
 
 TEST(KeyMap, MenuKeysCannotBeTakenAndConflictsAreFound) {
     KeyMap map;
-    for (const int key : {int(Qt::Key_Tab), int(Qt::Key_Escape), int(Qt::Key_F1), int(Qt::Key_F10),
-                          int(Qt::Key_F11), int(Qt::Key_Alt)}) {
+    for (const int key : {int(Qt::Key_Tab), int(Qt::Key_Backspace), int(Qt::Key_Escape),
+                          int(Qt::Key_F1), int(Qt::Key_F10), int(Qt::Key_F11), int(Qt::Key_Alt)}) {
         EXPECT_FALSE(map.bind(0, key, 0)) << key;
     }
     EXPECT_TRUE(KeyMap::isReserved(Qt::Key_Q, Qt::ControlModifier));

@@ -106,7 +106,7 @@ TEST_F(Shortcuts, TheEditorChangesTheMenusKeysAndTheyAreKept) {
         EXPECT_TRUE(dialog->setKeys(u(about), Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_G))); // GIF's
         EXPECT_FALSE(dialog->canAccept());
         EXPECT_EQ(dialog->rowNote(u(gif)), QStringLiteral("also Help > About Velmo"));
-        EXPECT_TRUE(dialog->setKeys(u(gif), Keys(Qt::Key_F7)));
+        EXPECT_TRUE(dialog->setKeys(u(gif), Keys(Qt::Key_F12)));
         EXPECT_TRUE(dialog->canAccept());
         EXPECT_TRUE(dialog->setKeys(u(open), Keys()));
         dialog->accept();
@@ -116,13 +116,13 @@ TEST_F(Shortcuts, TheEditorChangesTheMenusKeysAndTheyAreKept) {
               Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
     QAction* gifAction = window->findChild<QAction*>(QStringLiteral("recordGif"));
     ASSERT_NE(gifAction, nullptr);
-    EXPECT_EQ(gifAction->shortcut(), Keys(Qt::Key_F7));
+    EXPECT_EQ(gifAction->shortcut(), Keys(Qt::Key_F12));
     // Help > Keys shows the keys as they are now.
     const auto rows = window->keyRows();
     EXPECT_NE(std::find_if(rows.begin(), rows.end(),
                            [](const auto& r) {
                                return r.first == QStringLiteral("View > Record GIF...") &&
-                                      r.second == Keys(Qt::Key_F7).toString(Keys::NativeText);
+                                      r.second == Keys(Qt::Key_F12).toString(Keys::NativeText);
                            }),
               rows.end());
 
@@ -130,7 +130,7 @@ TEST_F(Shortcuts, TheEditorChangesTheMenusKeysAndTheyAreKept) {
     window.reset();
     make();
     EXPECT_EQ(window->findChild<QAction*>(QStringLiteral("recordGif"))->shortcut(),
-              Keys(Qt::Key_F7));
+              Keys(Qt::Key_F12));
     EXPECT_TRUE(window->getShortcutMap().entries()[u(open)].keys.isEmpty());
 
     QTimer::singleShot(0, [&] {

@@ -82,6 +82,7 @@ bool KeyMap::isReserved(int key, int modifiers) {
     switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
+    case Qt::Key_Backspace: // rewinds while held
     case Qt::Key_Escape:
     case Qt::Key_Control:
     case Qt::Key_Alt:

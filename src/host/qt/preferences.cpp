@@ -1,5 +1,6 @@
 #include "host/qt/preferences.h"
 
+#include "host/qt/statemenu.h"
 #include "option/option.h"
 
 #include <QCheckBox>
@@ -127,6 +128,27 @@ Preferences::Preferences(const Option& shown, QSettings& store, QWidget* parent)
     volume->setValue(store.value(QLatin1String(volumeKey), 100).toInt());
     fields[volumeKey] = volume;
     form->addRow(tr("Sound volume"), volume);
+    // The desktop's save states, in effect at once.
+    auto* resume = new QCheckBox(tr("Keep the state when the window closes and offer it when "
+                                    "the program starts next"),
+                                 this);
+    resume->setObjectName(QLatin1String(StateMenu::resumeKey));
+    resume->setChecked(store.value(QLatin1String(StateMenu::resumeKey), true).toBool());
+    fields[StateMenu::resumeKey] = resume;
+    form->addRow(tr("Continue where I left off"), resume);
+    auto* rewind = new QCheckBox(tr("Keep states to go back to while Backspace is held"), this);
+    rewind->setObjectName(QLatin1String(StateMenu::rewindKey));
+    rewind->setChecked(store.value(QLatin1String(StateMenu::rewindKey), true).toBool());
+    fields[StateMenu::rewindKey] = rewind;
+    form->addRow(tr("Rewind"), rewind);
+    auto* budget = new QSpinBox(this);
+    budget->setObjectName(QLatin1String(StateMenu::budgetKey));
+    budget->setRange(1, StateMenu::maxBudgetMiB);
+    budget->setSuffix(tr(" MiB"));
+    budget->setValue(
+        store.value(QLatin1String(StateMenu::budgetKey), StateMenu::defaultBudgetMiB).toInt());
+    fields[StateMenu::budgetKey] = budget;
+    form->addRow(tr("Rewind memory"), budget);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -164,6 +186,11 @@ void Preferences::save(const Option& fromFile) {
         }
     }
     store.setValue(QLatin1String(volumeKey), qobject_cast<QSlider*>(fields.at(volumeKey))->value());
+    for (const char* key : {StateMenu::resumeKey, StateMenu::rewindKey}) {
+        store.setValue(QLatin1String(key), qobject_cast<QCheckBox*>(fields.at(key))->isChecked());
+    }
+    store.setValue(QLatin1String(StateMenu::budgetKey),
+                   qobject_cast<QSpinBox*>(fields.at(StateMenu::budgetKey))->value());
 }
 
 void Preferences::apply(const QSettings& store, Option& options,

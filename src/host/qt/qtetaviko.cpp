@@ -19,6 +19,7 @@
 #include "host/qt/qtelcd.h"
 #include "host/qt/recentfiles.h"
 #include "host/qt/shortcutsdialog.h"
+#include "host/qt/statemenu.h"
 #include "host/qt/virtualscreen.h"
 #include "input/keybuffer.h"
 #include "lcd/cmlcd.h"
@@ -153,6 +154,7 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
         });
     }
     buildMenus();
+    stateMenu = std::make_unique<StateMenu>(*this, *frame, eventmutex, settings);
     registerShortcuts();
     buildPalette();
     qteLcd = new QTELcd(machine->getCMLcd(), fonts, this);
@@ -296,7 +298,7 @@ void QTETaviko::buildMenus() {
     view->addSeparator();
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     QAction* keys = help->addAction(tr("&Keys"), this, &QTETaviko::showKeys);
-    keys->setShortcut(QKeySequence(Qt::Key_F1));
+    keys->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H)); // F1 to F9 load the states
     help->addAction(tr("&About Velmo"), this, &QTETaviko::showAbout);
 
     QAction* shot = view->addAction(tr("&Screenshot..."), this, [this] { takeScreenshot(); });
@@ -1013,6 +1015,7 @@ void QTETaviko::showPreferences() {
     }
     dialog.save(fromFile);
     applyVolume();
+    stateMenu->applySettings();
 }
 
 void QTETaviko::showLog() {
@@ -1199,6 +1202,7 @@ void QTETaviko::load(const char* filename) {
             recentFiles->add(path);
             rebuildRecentMenu();
             updateStatus();
+            Q_EMIT programLoaded(programPath);
         },
         Qt::QueuedConnection);
 }
@@ -1250,6 +1254,9 @@ Runner::Poll QTETaviko::poll() {
     replaySession->poll();
     publishedReplay.store(static_cast<int>(replaySession->getState()), std::memory_order_relaxed);
     publishState();
+    if (const std::optional<Runner::Poll> rewinding = stateMenu->poll()) {
+        return *rewinding;
+    }
     // A request served since the last poll: poll again before the next slice.
     const bool served = eventFlag != 0;
     eventFlag = 0;
@@ -1260,8 +1267,8 @@ Runner::Poll QTETaviko::poll() {
         eventmutex.lock();
     }
     // Last, so that no slice starts once a pause has been asked for.
-    if (paused && machine->getSliceCount() >= advanceUntil) {
-        while (paused && machine->getSliceCount() >= advanceUntil) {
+    if (paused && machine->getSliceCount() >= advanceUntil && !stateMenu->isRewinding()) {
+        while (paused && machine->getSliceCount() >= advanceUntil && !stateMenu->isRewinding()) {
             eventmutex.unlock();
             std::this_thread::sleep_for(restPoll);
             eventmutex.lock();

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,7 @@ class QToolBar;
 class RecentFiles;
 class ReplaySession;
 class SDLSound;
+class StateMenu;
 class VirtualScreen;
 
 // The main window, which has the machine. Host keys and the "Palette" tool bar post device
@@ -126,6 +128,18 @@ public:
     QString stopGif();
     bool isRecordingGif() const { return !gifPath.isEmpty(); }
     void setGifLimits(const GifRecorder::Limits& limits) { gifLimits = limits; }
+    // The State menu: slots, undo, the state kept at closing, rewind.
+    StateMenu& getStateMenu() const { return *stateMenu; }
+    // Under the event mutex, after a state was loaded: its slice count may be lower, so a
+    // frame advance asked before it is void.
+    void stateLoaded() {
+        advanceUntil = std::min(advanceUntil, machine->getSliceCount());
+        eventFlag = 1;
+    }
+
+Q_SIGNALS:
+    // A program was loaded (GUI thread; path absolute).
+    void programLoaded(const QString& path);
 
 public Q_SLOTS:
     void openFile();
@@ -286,4 +300,5 @@ private:
     bool fastForward = false; // GUI thread
     int speedBeforeFastForward = 100;
     uint64_t advanceUntil = 0; // under the event mutex: run slices up to this count while paused
+    std::unique_ptr<StateMenu> stateMenu; // before the machine goes
 };
