@@ -24,7 +24,7 @@ std::string sizeText(uint64_t bytes) {
 } // namespace
 
 GifRecorder::GifRecorder(int scale, const Limits& limits)
-    : scale(scale), limits(limits), w(102 * scale), h(64 * scale) {}
+    : limits(limits), w(102 * scale), h(64 * scale) {}
 
 std::unique_ptr<GifRecorder> GifRecorder::open(const std::string& path, int scale,
                                                const Limits& limits, const LcdImage& first,

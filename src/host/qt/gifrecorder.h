@@ -53,7 +53,6 @@ private:
     bool put(int delay);
     bool fail(const std::string& text);
 
-    int scale;
     Limits limits;
     int w;
     int h;
