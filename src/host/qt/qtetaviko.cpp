@@ -7,6 +7,8 @@
 #include "host/common/replaysession.h"
 #include "host/common/runner.h"
 #include "host/common/sdlsound.h"
+#include "host/qt/debugcontrol.h"
+#include "host/qt/debugwindow.h"
 #include "host/qt/elidedlabel.h"
 #include "host/qt/gamecontrollers.h"
 #include "host/qt/helptexts.h"
@@ -111,6 +113,13 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
         machine->setFindFiles(hostFindFiles(*localDirectory));
     }
     machine->setLoader([this](const char* filename) { load(filename); });
+    debugControl = std::make_unique<DebugControl>(
+        *machine, eventmutex, settings,
+        [this](const std::function<void()>& f) {
+            const GuiLock hold(*this);
+            f();
+        },
+        [this] { qteFrame->sync(); }); // a stop is not caught up
     loadCheck =
         std::make_unique<LoadCheck>(option.get_root_directory(), [this](const std::string& p) {
             const GuiLock hold(*this);
@@ -152,6 +161,10 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
             Log::getInstance()->output(Log::LogLevel::Info, what, name.toUtf8().constData());
         });
     }
+    // A stop shows where it is; the window is opened for it.
+    connect(debugControl.get(), &DebugControl::stoppedAt, this, &QTETaviko::showDebugger);
+    connect(debugControl.get(), &DebugControl::stoppedAt, this, &QTETaviko::updateStatus);
+    connect(debugControl.get(), &DebugControl::runningAgain, this, &QTETaviko::updateStatus);
     buildMenus();
     registerShortcuts();
     buildPalette();
@@ -294,6 +307,9 @@ void QTETaviko::buildMenus() {
     QAction* log = view->addAction(tr("&Log"), this, &QTETaviko::showLog);
     log->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     view->addSeparator();
+    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+    QAction* debug = tools->addAction(tr("&Debug..."), this, &QTETaviko::showDebugger);
+    debug->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     QAction* keys = help->addAction(tr("&Keys"), this, &QTETaviko::showKeys);
     keys->setShortcut(QKeySequence(Qt::Key_F1));
@@ -1021,6 +1037,14 @@ void QTETaviko::showLog() {
     logWindow->raise();
 }
 
+void QTETaviko::showDebugger() {
+    if (debugWindow == nullptr) {
+        debugWindow = new DebugWindow(*debugControl, this);
+    }
+    debugWindow->show();
+    debugWindow->raise();
+}
+
 void QTETaviko::reportProblems(const std::vector<std::string>& problems) {
     if (problems.empty()) {
         return;
@@ -1138,6 +1162,7 @@ void QTETaviko::closeEvent(QCloseEvent* e) {
         paused = false;
         machine->requestDestroy();
     }
+    debugControl->shutdown(); // a stop goes on, so that the run can end
     statusTimer->stop();
     // The warning boxes have no parent: they go with the window, so the program can end.
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -1181,6 +1206,7 @@ void QTETaviko::load(const char* filename) {
     const auto error = loadCheck->loading([&] { machine->load(filename); }, filename);
     if (!error) {
         clearDisplay(); // before the program's first slice
+        debugControl->programLoaded(path);
     }
     // The file as it was read: a later change of it is a reason to reload.
     const QString signature = error ? QString() : fileSignature(path);
@@ -1325,7 +1351,9 @@ void QTETaviko::resizeEvent(QResizeEvent* e) {
 QString QTETaviko::statusText() const {
     const int state = publishedState.load(std::memory_order_relaxed);
     QString text;
-    if (paused) {
+    if (debugControl->isStopped()) {
+        text = tr("Stopped in the debugger");
+    } else if (paused) {
         text = tr("Paused");
     } else if (state == tavikostate::idle) {
         text = tr("Idle");

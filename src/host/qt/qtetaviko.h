@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class DebugControl;
+class DebugWindow;
 class ElidedLabel;
 class EventMutex;
 class FtFontSet;
@@ -126,6 +128,9 @@ public:
     QString stopGif();
     bool isRecordingGif() const { return !gifPath.isEmpty(); }
     void setGifLimits(const GifRecorder::Limits& limits) { gifLimits = limits; }
+    // Tools > Debug: the debugger of the machine, and its window once opened.
+    DebugControl& getDebugControl() const { return *debugControl; }
+    DebugWindow* getDebugWindow() const { return debugWindow; }
 
 public Q_SLOTS:
     void openFile();
@@ -150,6 +155,7 @@ public Q_SLOTS:
     void setFullScreen(bool on);
     void showVirtualScreen();
     void showLog();
+    void showDebugger();
     void showKeys();
     void showPreferences();
     void showKeyMap();
@@ -286,4 +292,6 @@ private:
     bool fastForward = false; // GUI thread
     int speedBeforeFastForward = 100;
     uint64_t advanceUntil = 0; // under the event mutex: run slices up to this count while paused
+    std::unique_ptr<DebugControl> debugControl; // goes before the machine
+    DebugWindow* debugWindow = nullptr;         // child window
 };
