@@ -67,6 +67,11 @@ std::optional<DebugStop> DebugControl::lastStop() const {
     return stop;
 }
 
+uint64_t DebugControl::stopCount() const {
+    const std::lock_guard<std::mutex> hold(m);
+    return stops;
+}
+
 bool DebugControl::isShutDown() const {
     const std::lock_guard<std::mutex> hold(m);
     return closing;
@@ -120,6 +125,7 @@ void DebugControl::stopped(const DebugStop& s) {
             return;
         }
         stop = s;
+        ++stops;
         stoppedNow = true;
         order.reset();
     }

@@ -54,8 +54,9 @@ public:
     void locked(const std::function<void()>& f) const { lock(f); }
     // GUI thread.
     bool isStopped() const;
-    // The last stop (while stopped, the current one).
+    // The last stop (while stopped, the current one), and how many there were.
     std::optional<DebugStop> lastStop() const;
+    uint64_t stopCount() const;
     // How a stop goes on; nothing when not stopped.
     void go(Go how);
     // Stops at the next instruction (the machine held meanwhile).
@@ -106,6 +107,7 @@ private:
     bool closing = false;
     std::optional<Go> order;
     std::optional<DebugStop> stop;
+    uint64_t stops = 0;
     QString program;
     QHash<QString, QStringList> saved; // by program path
     std::deque<QString> newCalls;
