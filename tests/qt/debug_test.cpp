@@ -328,6 +328,23 @@ TEST_F(Debugging, StoppedTheWindowAnswersAndClosingItOrTheApplicationDoesNotHang
     EXPECT_EQ(state(), tavikostate::destroyRequested);
 }
 
+// A stop would keep a load waiting for the next slice: the load lets it go.
+TEST_F(Debugging, OpeningAProgramWhileStoppedLoadsIt) {
+    make();
+    loadStopped(withSymbols("calls.exf", calling), {QStringLiteral("spin")});
+    start();
+    ASSERT_TRUE(stoppedAt("spin"));
+    const uint64_t stops = control().stopCount();
+    window->setSpeed(0); // the running program's grace period at once
+    ASSERT_TRUE(window->openPath(QString::fromStdString(
+        program("marker.exf", ".org 0x8000\nstart: mov 0x77,d0\nmov d0,(0x9004)\n"
+                              "spin: bra spin\n"))));
+    ASSERT_TRUE(waitUntil([&] { return half(0x9004) == 0x77; }));
+    EXPECT_FALSE(control().isStopped());
+    EXPECT_EQ(control().stopCount(), stops);
+    EXPECT_TRUE(control().programPath().endsWith(QStringLiteral("/marker.exf")));
+}
+
 TEST_F(Debugging, TheServiceCallLogIsLiveAndFilteredByGroup) {
     make();
     const std::string files = root.write(

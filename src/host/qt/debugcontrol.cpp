@@ -108,6 +108,17 @@ void DebugControl::pause() {
     });
 }
 
+void DebugControl::passUntilRestart() {
+    lock([this] {
+        const std::lock_guard<std::mutex> hold(m);
+        passing = machine.getProgramStarts();
+        if (stoppedNow) {
+            order = Go::Continue;
+        }
+    });
+    word.notify_all();
+}
+
 void DebugControl::shutdown() {
     {
         const std::lock_guard<std::mutex> hold(m);
@@ -124,6 +135,11 @@ void DebugControl::stopped(const DebugStop& s) {
         if (closing) {
             return;
         }
+        if (passing == machine.getProgramStarts()) {
+            debugger->resume();
+            return;
+        }
+        passing.reset();
         stop = s;
         ++stops;
         stoppedNow = true;

@@ -61,6 +61,9 @@ public:
     void go(Go how);
     // Stops at the next instruction (the machine held meanwhile).
     void pause();
+    // A load or a restart was asked for: it waits for the program to end (or for its grace
+    // period), so a stop goes on and nothing stops until the program starts again.
+    void passUntilRestart();
     // The application closes: a stop goes on, nothing stops again.
     void shutdown();
     bool isShutDown() const;
@@ -108,6 +111,7 @@ private:
     std::optional<Go> order;
     std::optional<DebugStop> stop;
     uint64_t stops = 0;
+    std::optional<uint64_t> passing; // the program start during which stops go on
     QString program;
     QHash<QString, QStringList> saved; // by program path
     std::deque<QString> newCalls;

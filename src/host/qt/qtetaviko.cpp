@@ -749,6 +749,7 @@ void QTETaviko::restartProgram() {
     }
     machine->requestReload();
     eventFlag = 1;
+    debugControl->passUntilRestart();
 }
 
 bool QTETaviko::isReloadOnChange() const {
@@ -1138,6 +1139,7 @@ bool QTETaviko::openPath(const QString& path) {
     Log::getInstance()->output(Log::LogLevel::Info, "Load file (%s)\n", local.constData());
     machine->requestNewLoad(local.constData());
     eventFlag = 1;
+    debugControl->passUntilRestart(); // a stop would keep the load waiting
     return true;
 }
 
