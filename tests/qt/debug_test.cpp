@@ -175,14 +175,17 @@ TEST_F(Debugging, RegistersAndFlagsAreEditedWhileStoppedAndTakeEffect) {
     DebugWindow* w = loadStopped(withSymbols("calls.exf", calling), {QStringLiteral("after")});
     start();
     ASSERT_TRUE(stoppedAt("after"));
-    QTableWidget* table = w->registers()->table();
-    ASSERT_TRUE(table->item(0, 0)->flags() & Qt::ItemIsEditable);
-    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("0x000002"));
-    table->item(0, 0)->setText(QStringLiteral("0x42")); // d0, as typed in the cell
+    QTableWidgetItem* d0 = w->registers()->item(QStringLiteral("d0"));
+    ASSERT_TRUE(d0->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(d0->text(), QStringLiteral("0x000002"));
+    d0->setText(QStringLiteral("0x42")); // as typed in the cell
     EXPECT_EQ(stoppedRegisters().d0, 0x42u);
-    table->item(0, 0)->setText(QStringLiteral("not a number"));
+    d0->setText(QStringLiteral("not a number"));
     EXPECT_EQ(stoppedRegisters().d0, 0x42u);
-    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("0x000042"));
+    EXPECT_EQ(d0->text(), QStringLiteral("0x000042"));
+    w->registers()->item(QStringLiteral("a1"))->setText(QStringLiteral("4660"));
+    EXPECT_EQ(stoppedRegisters().a1, 4660u);
+    EXPECT_EQ(w->registers()->item(QStringLiteral("a1"))->text(), QStringLiteral("0x001234"));
     const uint16_t psw = stoppedRegisters().psw;
     w->registers()->flag(2)->click(); // C
     EXPECT_EQ(stoppedRegisters().psw, psw ^ Register::CF);
@@ -190,7 +193,7 @@ TEST_F(Debugging, RegistersAndFlagsAreEditedWhileStoppedAndTakeEffect) {
     ASSERT_TRUE(waitUntil([&] { return half(0x9002) != 0; }));
     EXPECT_EQ(half(0x9000), 0x42u); // stored by the program after the edit
     EXPECT_EQ(half(0x9002), 0x43u);
-    ASSERT_TRUE(waitUntil([&] { return !(table->item(0, 0)->flags() & Qt::ItemIsEditable); }));
+    ASSERT_TRUE(waitUntil([&] { return !(d0->flags() & Qt::ItemIsEditable); }));
 }
 
 TEST_F(Debugging, TheMemoryViewShowsAndEditsBytesAsHexAndShiftJisText) {

@@ -214,14 +214,13 @@ DebugWindow::DebugWindow(DebugControl& control, QWidget* parent)
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(codeBox);
     split->addWidget(right);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setSizes({500, 600}); // the memory view's hex and text side by side
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bar);
     layout->addWidget(state);
     layout->addWidget(split, 1);
-    resize(1000, 640);
+    resize(1100, 700);
 
     connect(&control, &DebugControl::stoppedAt, this, &DebugWindow::refresh);
     connect(&control, &DebugControl::runningAgain, this, &DebugWindow::refresh);

@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 #include <QFontDatabase>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -20,26 +20,34 @@ constexpr Flag flagBits[] = {{"Z", Register::ZF},  {"N", Register::NF},  {"C", R
 } // namespace
 
 RegistersView::RegistersView(QWidget* parent)
-    : QWidget(parent), values(new QTableWidget(count, 1, this)) {
+    : QWidget(parent), values(new QTableWidget(6, 4, this)) {
     setObjectName(QStringLiteral("registers"));
-    values->setHorizontalHeaderLabels({tr("Value")});
-    QStringList rows;
-    for (const char* n : names) {
-        rows << QString::fromLatin1(n);
-    }
-    values->setVerticalHeaderLabels(rows);
-    values->horizontalHeader()->setStretchLastSection(true);
-    values->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+    values->horizontalHeader()->hide();
+    values->verticalHeader()->hide();
+    values->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    values->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     values->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     values->setToolTip(tr("While stopped: double-click a value to change it (0x for hex)"));
-    for (int row = 0; row < count; ++row) {
-        values->setItem(row, 0, new QTableWidgetItem);
+    for (int row = 0; row < values->rowCount(); ++row) {
+        for (int column = 0; column < values->columnCount(); ++column) {
+            auto* cell = new QTableWidgetItem;
+            cell->setFlags(Qt::NoItemFlags);
+            values->setItem(row, column, cell);
+        }
     }
+    for (int i = 0; i < count; ++i) {
+        QTableWidgetItem* name = values->item(rowOf(i), columnOf(i) - 1);
+        name->setText(QString::fromLatin1(names[i]));
+        name->setFlags(Qt::ItemIsEnabled);
+        name->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    values->setFixedHeight(values->verticalHeader()->defaultSectionSize() * values->rowCount() +
+                           2 * values->frameWidth());
     connect(values, &QTableWidget::cellChanged, this, &RegistersView::cellEdited);
-    auto* flagBox = new QGridLayout;
+    auto* flagBox = new QHBoxLayout;
     for (int i = 0; i < 8; ++i) {
         flags[i] = new QCheckBox(QString::fromLatin1(flagBits[i].name), this);
-        flagBox->addWidget(flags[i], i / 4, i % 4);
+        flagBox->addWidget(flags[i]);
         connect(flags[i], &QCheckBox::toggled, this, [this, i](bool on) {
             if (filling) {
                 return;
@@ -49,11 +57,21 @@ RegistersView::RegistersView(QWidget* parent)
             Q_EMIT edited(QStringLiteral("psw"), psw);
         });
     }
+    flagBox->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(values);
     layout->addLayout(flagBox);
     setRegisters(Register{}, false);
+}
+
+QTableWidgetItem* RegistersView::item(const QString& name) const {
+    for (int i = 0; i < count; ++i) {
+        if (name == QLatin1String(names[i])) {
+            return values->item(rowOf(i), columnOf(i));
+        }
+    }
+    return nullptr;
 }
 
 uint32_t RegistersView::value(const Register& r, const QString& name) {
@@ -86,12 +104,12 @@ bool RegistersView::setValue(Register& r, const QString& name, uint32_t v) {
 void RegistersView::setRegisters(const Register& r, bool editable) {
     filling = true;
     shown = r;
-    for (int row = 0; row < count; ++row) {
-        const QString name = QString::fromLatin1(names[row]);
-        const int digits = row >= 9 ? 4 : 6;
-        QTableWidgetItem* item = values->item(row, 0);
-        item->setText(QStringLiteral("0x%1").arg(value(r, name), digits, 16, QLatin1Char('0')));
-        item->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
+    for (int i = 0; i < count; ++i) {
+        const QString name = QString::fromLatin1(names[i]);
+        const int digits = i >= 9 ? 4 : 6;
+        QTableWidgetItem* cell = values->item(rowOf(i), columnOf(i));
+        cell->setText(QStringLiteral("0x%1").arg(value(r, name), digits, 16, QLatin1Char('0')));
+        cell->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
                                 : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     }
     for (int i = 0; i < 8; ++i) {
@@ -101,15 +119,21 @@ void RegistersView::setRegisters(const Register& r, bool editable) {
     filling = false;
 }
 
-void RegistersView::cellEdited(int row, int) {
-    if (filling || row < 0 || row >= count) {
+void RegistersView::cellEdited(int row, int column) {
+    if (filling) {
         return;
     }
-    bool ok = false;
-    const uint32_t v = values->item(row, 0)->text().trimmed().toUInt(&ok, 0);
-    if (!ok) {
-        setRegisters(shown, true); // not a number: the value as it was
+    for (int i = 0; i < count; ++i) {
+        if (rowOf(i) != row || columnOf(i) != column) {
+            continue;
+        }
+        bool ok = false;
+        const uint32_t v = values->item(row, column)->text().trimmed().toUInt(&ok, 0);
+        if (!ok) {
+            setRegisters(shown, true); // not a number: the value as it was
+            return;
+        }
+        Q_EMIT edited(QString::fromLatin1(names[i]), v);
         return;
     }
-    Q_EMIT edited(QString::fromLatin1(names[row]), v);
 }

@@ -8,9 +8,11 @@
 
 class QCheckBox;
 class QTableWidget;
+class QTableWidgetItem;
 
-// A thread's registers and the psw's flags. Editable while the thread is stopped: a changed
-// value or flag is asked for with edited(), the view itself changes nothing.
+// A thread's registers (two columns of name and value) and the psw's flags. Editable while the
+// thread is stopped: a changed value or flag is asked for with edited(), the view itself changes
+// nothing.
 class RegistersView : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +26,8 @@ public:
     void setRegisters(const Register& r, bool editable);
     const Register& registers() const { return shown; }
     QTableWidget* table() const { return values; }
+    // The cell of register name's value.
+    QTableWidgetItem* item(const QString& name) const;
     // The psw's flag boxes: Z N C V of the 16-bit result, then of the 24-bit one.
     QCheckBox* flag(int i) const { return flags[i]; }
 
@@ -37,6 +41,9 @@ Q_SIGNALS:
 
 private:
     void cellEdited(int row, int column);
+    // Where register i's value is: the data registers on the left, the address ones beside.
+    static int rowOf(int i) { return i < 8 ? i % 4 : 4 + (i - 8) / 2; }
+    static int columnOf(int i) { return i < 8 ? (i / 4) * 2 + 1 : ((i - 8) % 2) * 2 + 1; }
 
     QTableWidget* values;
     QCheckBox* flags[8] = {};
