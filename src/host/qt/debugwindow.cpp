@@ -214,7 +214,7 @@ DebugWindow::DebugWindow(DebugControl& control, QWidget* parent)
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(codeBox);
     split->addWidget(right);
-    split->setSizes({500, 600}); // the memory view's hex and text side by side
+    split->setSizes({420, 680}); // the memory view's hex and text side by side
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bar);

@@ -11,6 +11,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -98,6 +99,7 @@ MemoryView::MemoryView(QWidget* parent)
     cells->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     cells->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
     cells->horizontalHeader()->setStretchLastSection(true);
+    cells->setTextElideMode(Qt::ElideNone);
     cells->setToolTip(tr("Double-click a byte or a row's text to change it"));
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c <= bytesPerRow; ++c) {
@@ -149,6 +151,10 @@ void MemoryView::setBytes(uint32_t base, const QByteArray& bytes) {
     }
     cells->setVerticalHeaderLabels(heads);
     cells->resizeColumnsToContents();
+    // Room for a row of double-byte characters, never cut short.
+    cells->setColumnWidth(textColumn, std::max(cells->columnWidth(textColumn),
+                                               cells->fontMetrics().horizontalAdvance(
+                                                   QString(bytesPerRow + 4, QLatin1Char('M')))));
     filling = false;
 }
 
