@@ -23,6 +23,7 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -254,12 +255,15 @@ TEST_F(Debugging, BreakpointsAndWatchpointsAreKeptPerProgramByLabel) {
     make();
     const std::string one = withSymbols("one.exf", calling);
     const std::string other = withSymbols("other.exf", calling);
-    DebugWindow* w = loadStopped(
-        one, {QStringLiteral("break sub if d0 == 2"), QStringLiteral("watch rw 0x9000:2")});
+    DebugWindow* w = loadStopped(one, {QStringLiteral("break sub if d0 == 2"),
+                                       QStringLiteral("watch rw 0x9000:2"),
+                                       QStringLiteral("catch call DOS_READ")});
     EXPECT_FALSE(w->addItem(QStringLiteral("break nowhere")).isEmpty());
     EXPECT_FALSE(w->addItem(QStringLiteral("break sub if q0 == 1")).isEmpty());
     EXPECT_FALSE(w->addItem(QStringLiteral("watch x 0x9000")).isEmpty());
-    EXPECT_EQ(w->breakpointList()->topLevelItemCount(), 2);
+    EXPECT_FALSE(w->addItem(QStringLiteral("catch call NO_SUCH_CALL")).isEmpty());
+    EXPECT_FALSE(w->addItem(QStringLiteral("catch call mouse 3")).isEmpty());
+    EXPECT_EQ(w->breakpointList()->topLevelItemCount(), 3);
     window.reset();
     settings->sync();
 
@@ -271,14 +275,16 @@ TEST_F(Debugging, BreakpointsAndWatchpointsAreKeptPerProgramByLabel) {
     window->load(other.c_str());
     EXPECT_TRUE(held([&] { return control().getDebugger().breakpoints().empty(); }));
     window->load(one.c_str());
-    const auto [breaks, watches] = held([&] {
+    const auto [breaks, watches, catches] = held([&] {
         const Debugger& d = control().getDebugger();
-        return std::pair(d.breakpoints(), d.watchpoints());
+        return std::tuple(d.breakpoints(), d.watchpoints(), d.catches());
     });
     ASSERT_EQ(breaks.size(), 1u);
     EXPECT_EQ(breaks[0].address, labels["sub"]);
     ASSERT_TRUE(breaks[0].condition);
     EXPECT_EQ(breaks[0].condition->text, "d0 == 2");
+    ASSERT_EQ(catches.size(), 1u);
+    EXPECT_EQ(DebugControl::itemText(catches[0]), "catch call ravuz 0x3f");
     ASSERT_EQ(watches.size(), 1u);
     EXPECT_EQ(watches[0].address, 0x9000u);
     EXPECT_EQ(watches[0].length, 2u);
@@ -288,10 +294,12 @@ TEST_F(Debugging, BreakpointsAndWatchpointsAreKeptPerProgramByLabel) {
     DebugWindow* again = debugWindow();
     again->removeItem(breaks[0].number);
     again->removeItem(watches[0].number);
+    again->removeItem(catches[0].number);
     window->load(other.c_str());
     window->load(one.c_str());
     EXPECT_TRUE(held([&] { return control().getDebugger().breakpoints().empty(); }));
     EXPECT_TRUE(held([&] { return control().getDebugger().watchpoints().empty(); }));
+    EXPECT_TRUE(held([&] { return control().getDebugger().catches().empty(); }));
 }
 
 TEST_F(Debugging, StoppedTheWindowAnswersAndClosingItOrTheApplicationDoesNotHang) {
@@ -346,6 +354,20 @@ TEST_F(Debugging, OpeningAProgramWhileStoppedLoadsIt) {
     EXPECT_FALSE(control().isStopped());
     EXPECT_EQ(control().stopCount(), stops);
     EXPECT_TRUE(control().programPath().endsWith(QStringLiteral("/marker.exf")));
+}
+
+TEST_F(Debugging, ACatchStopsAtAServiceCall) {
+    make();
+    const std::string files = root.write(
+        "files.exf", TempDir::read(std::string(VELMO_BINARY_DIR) + "/examples/files.exf"));
+    DebugWindow* w = loadStopped(files, {QStringLiteral("catch call DOS_READ")});
+    start();
+    ASSERT_TRUE(waitUntil([&] {
+        return control().isStopped() && w->stateText().contains(QStringLiteral("DOS_READ"));
+    })) << w->stateText().toStdString();
+    EXPECT_EQ(w->breakpointList()->topLevelItem(0)->text(4), QStringLiteral("1")); // its hit
+    go(w, "debugContinue");
+    ASSERT_TRUE(waitUntil([&] { return state() == tavikostate::idle; })); // files ends
 }
 
 TEST_F(Debugging, TheServiceCallLogIsLiveAndFilteredByGroup) {

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -225,6 +226,9 @@ void DebugControl::save() {
         for (const Debugger::Watchpoint& w : debugger->watchpoints()) {
             items << QString::fromStdString(itemText(*debugger, w));
         }
+        for (const Debugger::Catch& c : debugger->catches()) {
+            items << QString::fromStdString(itemText(c));
+        }
     });
     QHash<QString, QStringList> all;
     {
@@ -262,7 +266,66 @@ std::string DebugControl::itemText(const Debugger& d, const Debugger::Watchpoint
            std::to_string(w.length);
 }
 
+std::string DebugControl::itemText(const Debugger::Catch& c) {
+    switch (c.kind) {
+    case Debugger::Catch::Kind::Fault:
+        return "catch fault";
+    case Debugger::Catch::Kind::End:
+        return "catch end";
+    case Debugger::Catch::Kind::Call:
+        break;
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%x", static_cast<unsigned>(c.call));
+    return std::string("catch call ") + ServiceCalls::groupName(c.group) + " " + number;
+}
+
+namespace {
+
+// "catch fault", "catch end", "catch call NAME", "catch call N", "catch call GROUP N".
+bool addCatch(Debugger& d, const std::string& text, std::string* error) {
+    std::istringstream in(text);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;) {
+        w.push_back(word);
+    }
+    if (w.size() == 2 && (w[1] == "fault" || w[1] == "end")) {
+        d.addCatch(w[1] == "fault" ? Debugger::Catch::Kind::Fault : Debugger::Catch::Kind::End);
+        return true;
+    }
+    if (w.size() < 3 || w.size() > 4 || w[1] != "call") {
+        *error = "catch call N|NAME, catch call GROUP N, catch fault or catch end";
+        return false;
+    }
+    ServiceCalls::Call call;
+    if (w.size() == 4) {
+        const auto group = ServiceCalls::groupByName(w[2]);
+        const auto number = d.parseAddress(w[3]);
+        if (!group || !number || *group == ServiceCalls::Group::Unknown) {
+            *error = "catch call GROUP N with GROUP tavsys, bios, lcd or ravuz";
+            return false;
+        }
+        call.group = *group;
+        call.number = *number;
+    } else if (const auto named = ServiceCalls::byName(w[2])) {
+        call = *named;
+    } else if (const auto number = d.parseAddress(w[2]); number && *number < 0x400) {
+        call.group = ServiceCalls::Group::Tavsys;
+        call.number = *number;
+    } else {
+        *error = "no service call '" + w[2] + "' (a tavsys number or a name)";
+        return false;
+    }
+    d.addCatch(Debugger::Catch::Kind::Call, call.group, call.number);
+    return true;
+}
+
+} // namespace
+
 bool DebugControl::addItem(Debugger& d, const std::string& text, std::string* error) {
+    if (text.rfind("catch ", 0) == 0) {
+        return addCatch(d, text, error);
+    }
     if (text.rfind("break ", 0) == 0) {
         const std::string rest = text.substr(6);
         const std::size_t at = rest.find(" if ");
@@ -302,6 +365,6 @@ bool DebugControl::addItem(Debugger& d, const std::string& text, std::string* er
                                       : Debugger::Access::ReadWrite);
         return true;
     }
-    *error = "neither break nor watch";
+    *error = "neither break, watch nor catch";
     return false;
 }

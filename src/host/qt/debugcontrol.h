@@ -67,7 +67,7 @@ public:
     // The application closes: a stop goes on, nothing stops again.
     void shutdown();
     bool isShutDown() const;
-    // After a change of the breakpoints or watchpoints: kept for the program loaded.
+    // After a change of the breakpoints, watchpoints or catches: kept for the program loaded.
     void save();
     // The program loaded last, as an absolute path.
     QString programPath() const;
@@ -78,10 +78,12 @@ public:
     // symbols are read and its saved breakpoints set again; the previous program's go.
     void programLoaded(const QString& path);
 
-    // Text of one breakpoint or watchpoint as saved ("break start+0x4 if d0 == 1",
-    // "watch rw 0x009000:16"), and back: false when text is none of them.
+    // Text of one breakpoint, watchpoint or catch as saved ("break start+0x4 if d0 == 1",
+    // "watch rw 0x009000:16", "catch call ravuz 0x3f"), and back: false when text is none of
+    // them. A catch is also taken as "catch call NAME" or "catch call N" (tavsys).
     static std::string itemText(const Debugger& d, const Debugger::Breakpoint& b);
     static std::string itemText(const Debugger& d, const Debugger::Watchpoint& w);
+    static std::string itemText(const Debugger::Catch& c);
     static bool addItem(Debugger& d, const std::string& text, std::string* error);
     // The settings' array of programs and their items.
     static constexpr const char* settingsArray = "debugger/programs";

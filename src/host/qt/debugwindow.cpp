@@ -350,6 +350,13 @@ void DebugWindow::refreshLocked() {
               tr("%1, %n byte(s)", nullptr, static_cast<int>(w.length)).arg(where(d, w.address)),
               QString(), QString::number(w.hits)}});
     }
+    for (const Debugger::Catch& c : d.catches()) {
+        const std::string text = DebugControl::itemText(c); // "catch call ravuz 0x3f"
+        rows.push_back({c.number,
+                        {QString::number(c.number), tr("catch"),
+                         QString::fromStdString(text.substr(std::string("catch ").size())),
+                         QString(), QString::number(c.hits)}});
+    }
     std::sort(rows.begin(), rows.end(),
               [](const Row& a, const Row& b) { return a.number < b.number; });
     for (const Row& row : rows) {
@@ -438,7 +445,8 @@ QString DebugWindow::addItem(const QString& text) {
         return tr("What to add?");
     }
     std::string command = text.toStdString();
-    if (!text.startsWith(QStringLiteral("break ")) && !text.startsWith(QStringLiteral("watch "))) {
+    if (!text.startsWith(QStringLiteral("break ")) && !text.startsWith(QStringLiteral("watch ")) &&
+        !text.startsWith(QStringLiteral("catch "))) {
         command = "break " + command;
     } else if (text.startsWith(QStringLiteral("watch ")) &&
                !QStringList{QStringLiteral("r"), QStringLiteral("w"), QStringLiteral("rw")}

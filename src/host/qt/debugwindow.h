@@ -32,10 +32,11 @@ public:
 
     // A breakpoint at address, or none any more.
     void toggleBreakpoint(uint32_t address);
-    // "break ADDR|LABEL [if COND]", "watch [r|w|rw] ADDR[:LEN]", or a bare address or label
-    // for a breakpoint. An error message, or empty.
+    // "break ADDR|LABEL [if COND]", "watch [r|w|rw] ADDR[:LEN]", "catch call N|NAME|GROUP N",
+    // "catch fault", "catch end", or a bare address or label for a breakpoint. An error
+    // message, or empty.
     QString addItem(const QString& text);
-    // Removes breakpoint or watchpoint number.
+    // Removes breakpoint, watchpoint or catch number.
     void removeItem(int number);
     // The disassembly at address (a number or a label); empty text follows pc again.
     QString showCodeAt(const QString& text);
