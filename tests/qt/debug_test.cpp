@@ -398,3 +398,55 @@ TEST_F(Debugging, ToolsDebugHasCtrlDAmongTheShortcutsWithNoClash) {
 }
 
 } // namespace
+
+namespace {
+
+// The listing lands on the address asked for, from a label or from a few bytes back.
+TEST(DisassemblyListing, LandsOnTheAddressFromALabelOrFromBytesBack) {
+    Assembler as;
+    ASSERT_TRUE(as.assembleText(".org 0x8000\n"
+                                "start: mov 0x123456,d0\n" // five bytes
+                                "       mov 1,d1\n"
+                                "here:  jsr there\n"
+                                "there: rts\n"));
+    std::vector<uint8_t> ram(0x9000, 0);
+    std::copy(as.image().begin(), as.image().end(), ram.begin() + 0x8000);
+    SymbolTable labels;
+    for (const auto& [label, address] : as.labels()) {
+        labels.add(label, address);
+    }
+    int64_t here = 0;
+    ASSERT_TRUE(as.symbol("here", &here));
+    const auto at = static_cast<uint32_t>(here);
+    const struct {
+        const SymbolTable* symbols;
+        int before;
+        uint32_t first; // the first line's address
+    } cases[] = {
+        {&labels, 12, 0x8000}, // from start
+        {&labels, 1, at - 2},  // only the one before
+        {&labels, 0, at},      // none before
+    };
+    for (const auto& c : cases) {
+        const auto lines =
+            DisassemblyView::disassemble(ram.data(), ram.size(), at, *c.symbols, c.before, 3);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front().address, c.first) << c.before;
+        const auto on = std::find_if(lines.begin(), lines.end(),
+                                     [&](const auto& l) { return l.address == at; });
+        ASSERT_NE(on, lines.end());
+        EXPECT_EQ(on->labels, QStringLiteral("here"));
+        EXPECT_TRUE(on->text.contains(QStringLiteral("there"))) << on->text.toStdString();
+    }
+    // With no labels the listing still lands on at: never in the middle of the five bytes.
+    const SymbolTable none;
+    const auto bare = DisassemblyView::disassemble(ram.data(), ram.size(), at, none, 12, 3);
+    EXPECT_TRUE(
+        std::any_of(bare.begin(), bare.end(), [&](const auto& l) { return l.address == at; }));
+    for (const auto& l : bare) {
+        EXPECT_FALSE(l.address > 0x8000 && l.address < 0x8005) << std::hex << l.address;
+    }
+    EXPECT_TRUE(DisassemblyView::disassemble(ram.data(), ram.size(), 0x9000, none, 4, 4).empty());
+}
+
+} // namespace

@@ -311,7 +311,7 @@ void DebugWindow::refreshLocked() {
                                                     linesAfter),
                        t != nullptr ? std::optional<uint32_t>(r.pc) : std::nullopt, breaks);
     } else {
-        code->setLines(code->lines(), r.pc, breaks);
+        code->setLines(code->lines(), r.pc, breaks, false); // where the user scrolled to
     }
 
     if (const QString f = memoryView->follow(); !f.isEmpty() && t != nullptr) {

@@ -69,13 +69,14 @@ std::vector<DisassemblyView::Line> DisassemblyView::disassemble(const uint8_t* r
                                                                 int before, int after) {
     std::vector<uint32_t> starts;
     if (at < size) {
-        // From the nearest label, else from the first of a few bytes back that lands on at.
-        const std::string near = symbols.describe(at, labelReach);
+        // From the nearest label below, else from the first of a few bytes back that lands on
+        // at.
+        const std::string near = at > 0 ? symbols.describe(at - 1, labelReach) : std::string();
         if (!near.empty()) {
             const std::size_t plus = near.find('+');
             const uint32_t offset =
                 plus == std::string::npos ? 0 : std::stoul(near.substr(plus + 1), nullptr, 16);
-            starts = walk(ram, size, at - offset, at);
+            starts = walk(ram, size, at - 1 - offset, at);
         }
         for (uint32_t back = std::min(at, byteReach); starts.empty() && back > 0; --back) {
             starts = walk(ram, size, at - back, at);
@@ -111,7 +112,7 @@ std::vector<DisassemblyView::Line> DisassemblyView::disassemble(const uint8_t* r
 }
 
 void DisassemblyView::setLines(const std::vector<Line>& lines, std::optional<uint32_t> pc,
-                               const std::vector<uint32_t>& breakpoints) {
+                               const std::vector<uint32_t>& breakpoints, bool scroll) {
     shown = lines;
     setRowCount(static_cast<int>(lines.size()));
     int pcRow = -1;
@@ -140,7 +141,7 @@ void DisassemblyView::setLines(const std::vector<Line>& lines, std::optional<uin
         }
     }
     resizeColumnsToContents();
-    if (pcRow >= 0) {
+    if (scroll && pcRow >= 0) {
         scrollToItem(item(pcRow, Text), QAbstractItemView::PositionAtCenter);
     }
 }

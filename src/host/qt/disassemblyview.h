@@ -30,9 +30,10 @@ public:
     static std::vector<Line> disassemble(const uint8_t* ram, std::size_t size, uint32_t at,
                                          const SymbolTable& symbols, int before, int after);
 
-    // pc: the row to mark as the next instruction, if it is shown.
+    // pc: the row to mark as the next instruction, if it is shown; with scroll, brought into
+    // sight.
     void setLines(const std::vector<Line>& lines, std::optional<uint32_t> pc,
-                  const std::vector<uint32_t>& breakpoints);
+                  const std::vector<uint32_t>& breakpoints, bool scroll = true);
     const std::vector<Line>& lines() const { return shown; }
     std::optional<uint32_t> addressAt(int row) const;
     int rowOf(uint32_t address) const;
