@@ -112,7 +112,8 @@ TEST_F(Debugging, BreaksAtALabelThenStepsIntoOverAndOutOfCalls) {
     ASSERT_TRUE(stoppedAt("start"));
     EXPECT_TRUE(w->stateText().contains(QStringLiteral("(start) in main: breakpoint 1")))
         << w->stateText().toStdString();
-    EXPECT_EQ(window->statusText().left(7), QStringLiteral("Stopped"));
+    EXPECT_EQ(window->statusText(), QStringLiteral("Stopped in the debugger: calls.exf"));
+    EXPECT_TRUE(window->titleText().startsWith(QStringLiteral("calls.exf (Stopped)")));
     // The listing at pc, with its label, the breakpoint and pc in the gutter.
     const int row = w->disassembly()->rowOf(labels["start"]);
     ASSERT_GE(row, 0);

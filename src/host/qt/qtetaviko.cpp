@@ -969,7 +969,9 @@ QString QTETaviko::titleText() const {
     }
     const int state = publishedState.load(std::memory_order_relaxed);
     QString what;
-    if (paused) {
+    if (debugControl->isStopped()) {
+        what = tr("Stopped");
+    } else if (paused) {
         what = tr("Paused");
     } else if (state == tavikostate::idle) {
         what = lastFault().isEmpty() ? tr("Ended") : tr("Ended after a fault");
