@@ -27,7 +27,10 @@ class Taviko;
 // The thread lets the mutex go and waits for the GUI's word, so that meanwhile every GUI
 // request (each takes the mutex) goes through and may read and change the machine; it takes
 // the mutex back before it goes on. Waiting for the word with the mutex held would deadlock
-// with the first GUI request.
+// with the first GUI request. So while stopped, GUI requests reach the machine in the middle of
+// a slice: a request (load, reload, destroy) is only noted then and served between slices, and
+// nothing that replaces the machine's state wholesale (a save state) may run until the stop
+// has gone on (isStopped()).
 class DebugControl final : public QObject, private DebugListener {
     Q_OBJECT
 public:

@@ -485,6 +485,7 @@ QString QTETaviko::startRecording(const QString& path) {
     recordPath = path;
     machine->requestNewLoad(programPath.toLocal8Bit().constData());
     eventFlag = 1;
+    debugControl->passUntilRestart();
     recordAction->setText(tr("Stop recording"));
     return {};
 }
@@ -515,6 +516,7 @@ QString QTETaviko::playReplay(const QString& path, bool force) {
     }
     machine->requestNewLoad(replay.program.c_str());
     eventFlag = 1;
+    debugControl->passUntilRestart();
     return {};
 }
 
