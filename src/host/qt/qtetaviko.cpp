@@ -7,6 +7,8 @@
 #include "host/common/replaysession.h"
 #include "host/common/runner.h"
 #include "host/common/sdlsound.h"
+#include "host/qt/debugcontrol.h"
+#include "host/qt/debugwindow.h"
 #include "host/qt/elidedlabel.h"
 #include "host/qt/gamecontrollers.h"
 #include "host/qt/helptexts.h"
@@ -112,6 +114,13 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
         machine->setFindFiles(hostFindFiles(*localDirectory));
     }
     machine->setLoader([this](const char* filename) { load(filename); });
+    debugControl = std::make_unique<DebugControl>(
+        *machine, eventmutex, settings,
+        [this](const std::function<void()>& f) {
+            const GuiLock hold(*this);
+            f();
+        },
+        [this] { qteFrame->sync(); }); // a stop is not caught up
     loadCheck =
         std::make_unique<LoadCheck>(option.get_root_directory(), [this](const std::string& p) {
             const GuiLock hold(*this);
@@ -153,6 +162,10 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
             Log::getInstance()->output(Log::LogLevel::Info, what, name.toUtf8().constData());
         });
     }
+    // A stop shows where it is; the window is opened for it.
+    connect(debugControl.get(), &DebugControl::stoppedAt, this, &QTETaviko::showDebugger);
+    connect(debugControl.get(), &DebugControl::stoppedAt, this, &QTETaviko::updateStatus);
+    connect(debugControl.get(), &DebugControl::runningAgain, this, &QTETaviko::updateStatus);
     buildMenus();
     stateMenu = std::make_unique<StateMenu>(*this, *frame, eventmutex, settings);
     registerShortcuts();
@@ -296,6 +309,9 @@ void QTETaviko::buildMenus() {
     QAction* log = view->addAction(tr("&Log"), this, &QTETaviko::showLog);
     log->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     view->addSeparator();
+    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+    QAction* debug = tools->addAction(tr("&Debug..."), this, &QTETaviko::showDebugger);
+    debug->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     QAction* keys = help->addAction(tr("&Keys"), this, &QTETaviko::showKeys);
     keys->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H)); // F1 to F9 load the states
@@ -471,6 +487,7 @@ QString QTETaviko::startRecording(const QString& path) {
     recordPath = path;
     machine->requestNewLoad(programPath.toLocal8Bit().constData());
     eventFlag = 1;
+    debugControl->passUntilRestart();
     recordAction->setText(tr("Stop recording"));
     return {};
 }
@@ -501,6 +518,7 @@ QString QTETaviko::playReplay(const QString& path, bool force) {
     }
     machine->requestNewLoad(replay.program.c_str());
     eventFlag = 1;
+    debugControl->passUntilRestart();
     return {};
 }
 
@@ -735,6 +753,7 @@ void QTETaviko::restartProgram() {
     }
     machine->requestReload();
     eventFlag = 1;
+    debugControl->passUntilRestart();
 }
 
 bool QTETaviko::isReloadOnChange() const {
@@ -954,7 +973,9 @@ QString QTETaviko::titleText() const {
     }
     const int state = publishedState.load(std::memory_order_relaxed);
     QString what;
-    if (paused) {
+    if (debugControl->isStopped()) {
+        what = tr("Stopped");
+    } else if (paused) {
         what = tr("Paused");
     } else if (state == tavikostate::idle) {
         what = lastFault().isEmpty() ? tr("Ended") : tr("Ended after a fault");
@@ -1022,6 +1043,14 @@ void QTETaviko::showLog() {
     problemLabel->hide(); // seen
     logWindow->show();
     logWindow->raise();
+}
+
+void QTETaviko::showDebugger() {
+    if (debugWindow == nullptr) {
+        debugWindow = new DebugWindow(*debugControl, this);
+    }
+    debugWindow->show();
+    debugWindow->raise();
 }
 
 void QTETaviko::reportProblems(const std::vector<std::string>& problems) {
@@ -1117,6 +1146,7 @@ bool QTETaviko::openPath(const QString& path) {
     Log::getInstance()->output(Log::LogLevel::Info, "Load file (%s)\n", local.constData());
     machine->requestNewLoad(local.constData());
     eventFlag = 1;
+    debugControl->passUntilRestart(); // a stop would keep the load waiting
     return true;
 }
 
@@ -1141,6 +1171,7 @@ void QTETaviko::closeEvent(QCloseEvent* e) {
         paused = false;
         machine->requestDestroy();
     }
+    debugControl->shutdown(); // a stop goes on, so that the run can end
     statusTimer->stop();
     // The warning boxes have no parent: they go with the window, so the program can end.
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -1184,6 +1215,7 @@ void QTETaviko::load(const char* filename) {
     const auto error = loadCheck->loading([&] { machine->load(filename); }, filename);
     if (!error) {
         clearDisplay(); // before the program's first slice
+        debugControl->programLoaded(path);
     }
     // The file as it was read: a later change of it is a reason to reload.
     const QString signature = error ? QString() : fileSignature(path);
@@ -1332,7 +1364,9 @@ void QTETaviko::resizeEvent(QResizeEvent* e) {
 QString QTETaviko::statusText() const {
     const int state = publishedState.load(std::memory_order_relaxed);
     QString text;
-    if (paused) {
+    if (debugControl->isStopped()) {
+        text = tr("Stopped in the debugger");
+    } else if (paused) {
         text = tr("Paused");
     } else if (state == tavikostate::idle) {
         text = tr("Idle");

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class DebugControl;
+class DebugWindow;
 class ElidedLabel;
 class EventMutex;
 class FtFontSet;
@@ -136,6 +138,9 @@ public:
         advanceUntil = std::min(advanceUntil, machine->getSliceCount());
         eventFlag = 1;
     }
+    // Tools > Debug: the debugger of the machine, and its window once opened.
+    DebugControl& getDebugControl() const { return *debugControl; }
+    DebugWindow* getDebugWindow() const { return debugWindow; }
 
 Q_SIGNALS:
     // A program was loaded (GUI thread; path absolute).
@@ -164,6 +169,7 @@ public Q_SLOTS:
     void setFullScreen(bool on);
     void showVirtualScreen();
     void showLog();
+    void showDebugger();
     void showKeys();
     void showPreferences();
     void showKeyMap();
@@ -301,4 +307,6 @@ private:
     int speedBeforeFastForward = 100;
     uint64_t advanceUntil = 0; // under the event mutex: run slices up to this count while paused
     std::unique_ptr<StateMenu> stateMenu; // before the machine goes
+    std::unique_ptr<DebugControl> debugControl; // goes before the machine
+    DebugWindow* debugWindow = nullptr;         // child window
 };
