@@ -7,12 +7,14 @@
 #include "host/qt/memoryview.h"
 #include "host/qt/qtelcd.h"
 #include "host/qt/registersview.h"
+#include "host/qt/statemenu.h"
 #include "isa/symboltable.h"
 #include "main/debugger.h"
 #include "thread/thread.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -338,6 +340,41 @@ TEST_F(Debugging, StoppedTheWindowAnswersAndClosingItOrTheApplicationDoesNotHang
     joiner.join();
     EXPECT_TRUE(quick);
     EXPECT_EQ(state(), tavikostate::destroyRequested);
+}
+
+// A stop holds the machine in the middle of a slice: no state is taken or put in there, and the
+// machine and the slots are left as they were; once it goes on, the slot is saved.
+TEST_F(Debugging, SaveStatesWaitUntilAStopHasGoneOn) {
+    make();
+    DebugWindow* w = loadStopped(withSymbols("calls.exf", calling), {QStringLiteral("done")});
+    start();
+    ASSERT_TRUE(stoppedAt("done"));
+    StateMenu& menu = window->getStateMenu();
+    const QString slot = menu.slots().slotPath(window->getProgramPath(), 1);
+    const Register before = stoppedRegisters();
+    EXPECT_TRUE(menu.saveSlot(1).contains(QStringLiteral("stopped in the debugger")));
+    EXPECT_FALSE(QFileInfo::exists(slot));
+    menu.setRewinding(true);
+    EXPECT_FALSE(menu.isRewinding());
+    EXPECT_TRUE(control().isStopped());
+    EXPECT_EQ(stoppedRegisters().pc, before.pc);
+    EXPECT_EQ(stoppedRegisters().d0, before.d0);
+
+    go(w, "debugContinue");
+    ASSERT_TRUE(waitUntil([&] { return !control().isStopped() && half(0x9002) == 3; }));
+    ASSERT_EQ(menu.saveSlot(1), QString());
+    EXPECT_TRUE(QFileInfo::exists(slot));
+    ASSERT_EQ(w->addItem(QStringLiteral("spin")), QString());
+    const uint64_t stops = control().stopCount();
+    ASSERT_TRUE(stoppedAt("spin", stops));
+    EXPECT_TRUE(menu.loadSlot(1).contains(QStringLiteral("stopped in the debugger")));
+    EXPECT_TRUE(control().isStopped());
+    EXPECT_EQ(stoppedRegisters().pc, labels.at("spin"));
+    for (QWidget* box : QApplication::topLevelWidgets()) {
+        if (box->property("velmoWarning").toBool()) {
+            box->close();
+        }
+    }
 }
 
 // A stop would keep a load waiting for the next slice: the load lets it go.

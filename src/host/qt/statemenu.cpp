@@ -4,6 +4,7 @@
 #include "host/common/eventmutex.h"
 #include "host/common/sdlsound.h"
 #include "host/common/statefile.h"
+#include "host/qt/debugcontrol.h"
 #include "host/qt/qteframe.h"
 #include "host/qt/qtelcd.h"
 #include "host/qt/qtetaviko.h"
@@ -194,10 +195,17 @@ std::vector<uint8_t> StateMenu::encode() {
     return StateFile::encode(c); // the compression need not hold the emulation
 }
 
+bool StateMenu::stoppedInDebugger() const {
+    return window.getDebugControl().isStopped();
+}
+
 QString StateMenu::saveSlot(int n) {
     const QString program = programPath();
     if (program.isEmpty()) {
         return fail(tr("Save State"), tr("Open a program first: its states are kept with it."));
+    }
+    if (stoppedInDebugger()) {
+        return fail(tr("Save State"), tr(stoppedText));
     }
     const auto start = std::chrono::steady_clock::now();
     const std::vector<uint8_t> bytes = encode();
@@ -216,6 +224,9 @@ QString StateMenu::saveSlot(int n) {
 QString StateMenu::saveFile(const QString& path) {
     if (programPath().isEmpty()) {
         return fail(tr("Save State"), tr("Open a program first."));
+    }
+    if (stoppedInDebugger()) {
+        return fail(tr("Save State"), tr(stoppedText));
     }
     if (const QString error = files.write(path, encode()); !error.isEmpty()) {
         return fail(tr("Save State"), error);
@@ -272,6 +283,9 @@ QString StateMenu::loadFile(const QString& path, const QString& what) {
 }
 
 QString StateMenu::apply(const std::vector<uint8_t>& state, uint32_t format, const QString& what) {
+    if (stoppedInDebugger()) {
+        return fail(tr("Load State"), tr(stoppedText));
+    }
     std::vector<std::string> problems;
     {
         const Hold hold(window);
@@ -338,6 +352,12 @@ QString StateMenu::saveSession() {
     if (program.isEmpty() || !settings.value(QLatin1String(resumeKey), true).toBool()) {
         return {};
     }
+    if (stoppedInDebugger()) {
+        Log::getInstance()->output(Log::LogLevel::Warning,
+                                   "Warning. The state to continue from was not kept: the "
+                                   "program was stopped in the debugger\n");
+        return {};
+    }
     {
         const Hold hold(window);
         if (window.getMachine().isIdle()) {
@@ -371,6 +391,10 @@ void StateMenu::applySettings() {
 
 void StateMenu::setRewinding(bool on) {
     if (on == rewindHeld.load()) {
+        return;
+    }
+    if (on && stoppedInDebugger()) {
+        window.statusBar()->showMessage(tr(stoppedText), messageMs);
         return;
     }
     if (on && (window.isRecording() || window.isPlayingReplay())) {

@@ -96,6 +96,11 @@ private:
     QString loadFile(const QString& path, const QString& what);
     // Loads a state, keeping the one it replaces for undoLoad.
     QString apply(const std::vector<uint8_t>& state, uint32_t format, const QString& what);
+    // A stop of the debugger holds the machine in the middle of a slice, where a state can be
+    // neither taken exactly nor put in under the stopped instruction.
+    bool stoppedInDebugger() const;
+    static constexpr const char* stoppedText =
+        "The program is stopped in the debugger: continue it first.";
     // A box and the status bar tell text; returns it.
     QString fail(const QString& title, const QString& text);
     void programLoaded(const QString& path);
