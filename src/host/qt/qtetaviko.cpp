@@ -154,10 +154,12 @@ QTETaviko::QTETaviko(QTEFrame* frame, UnixDirectory* localDirectory, const Optio
                                    controllers->problem().toUtf8().constData());
     }
     connect(controllers.get(), &GameControllers::button, this, &QTETaviko::controllerButton);
-    for (const auto& [signal, what] :
+    for (const auto& event :
          {std::pair{&GameControllers::connected, "Game controller connected: %s\n"},
           std::pair{&GameControllers::disconnected, "Game controller removed: %s\n"}}) {
-        connect(controllers.get(), signal, this, [this, what](const QString& name) {
+        // A variable of its own: clang 14 cannot capture a structured binding.
+        const char* what = event.second;
+        connect(controllers.get(), event.first, this, [this, what](const QString& name) {
             const GuiLock hold(*this); // the log is written under the event mutex
             Log::getInstance()->output(Log::LogLevel::Info, what, name.toUtf8().constData());
         });
