@@ -3,22 +3,13 @@
 // newest out, loaded). At 1x a state is taken four times a device second; the goal is at most
 // 1 % of a core, so under 2.5 ms a state. Counters: state_bytes (a whole state) and
 // bytes_per_state (what each costs the ring once it is full of them).
-#include "directory/unixdirectory.h"
-#include "host/common/fontfiles.h"
-#include "host/common/ftfontset.h"
-#include "host/common/hostfindfiles.h"
-#include "host/common/hostlcd.h"
 #include "host/qt/rewindbuffer.h"
-#include "isa/assembler.h"
 #include "main/taviko.h"
+#include "support/runningmachine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,68 +18,9 @@ namespace {
 constexpr int captureSlices = 16;
 constexpr std::size_t budget = std::size_t{64} << 20;
 
-class BenchLcd : public HostLcd {
-public:
-    using HostLcd::HostLcd;
-    void updateWindow() override {}
-};
-
-// A machine over a scratch root running program (a source file).
-class Running {
-public:
-    explicit Running(const std::string& source) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velmo-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            dir = pattern;
-        }
-        Assembler as;
-        std::vector<uint8_t> exf;
-        if (dir.empty() || !as.assembleFile(source) || !as.exf("start", &exf)) {
-            return;
-        }
-        const std::string path = dir + "/program.exf";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(exf.data()),
-                   static_cast<std::streamsize>(exf.size()));
-        options.set_root_directory(dir.c_str());
-        root = std::make_unique<UnixDirectory>(dir.c_str());
-        machine = std::make_unique<Taviko>(root.get(), options, nullptr);
-        machine->setFindFiles(hostFindFiles(*root));
-        lcd = std::make_unique<BenchLcd>(machine->getCMLcd(), fonts);
-        machine->setSDLcd(lcd.get());
-        machine->load(path.c_str());
-    }
-    ~Running() {
-        machine.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-
-    void run(int slices) {
-        for (int i = 0; i < slices; ++i) {
-            machine->runSlice();
-        }
-    }
-
-    std::string dir;
-    Option options;
-    const FtFontSet fonts{FontFiles::locate()};
-    std::unique_ptr<UnixDirectory> root;
-    std::unique_ptr<BenchLcd> lcd;
-    std::unique_ptr<Taviko> machine;
-};
-
-const std::string sources[] = {
-    std::string(VELMO_SOURCE_DIR) + "/examples/demo.s",
-    std::string(VELMO_SOURCE_DIR) + "/tests/support/busy.s",
-};
-
 // Only the capture is timed: the slices between are the emulation's own cost.
 void BM_RewindCapture(benchmark::State& state) {
-    Running r(sources[state.range(0)]);
+    RunningMachine r(RunningMachine::program(static_cast<int>(state.range(0))));
     if (!r.machine) {
         state.SkipWithError("the program cannot be run");
         return;
@@ -116,7 +48,7 @@ BENCHMARK(BM_RewindCapture)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_RewindStep(benchmark::State& state) {
-    Running r(sources[state.range(0)]);
+    RunningMachine r(RunningMachine::program(static_cast<int>(state.range(0))));
     if (!r.machine) {
         state.SkipWithError("the program cannot be run");
         return;

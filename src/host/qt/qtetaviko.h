@@ -306,7 +306,7 @@ private:
     bool fastForward = false; // GUI thread
     int speedBeforeFastForward = 100;
     uint64_t advanceUntil = 0; // under the event mutex: run slices up to this count while paused
-    std::unique_ptr<StateMenu> stateMenu; // before the machine goes
+    std::unique_ptr<StateMenu> stateMenu;       // before the machine goes
     std::unique_ptr<DebugControl> debugControl; // goes before the machine
     DebugWindow* debugWindow = nullptr;         // child window
 };
