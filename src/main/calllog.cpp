@@ -157,6 +157,9 @@ std::string CallLog::argument(const std::string& label, const std::string& sourc
 }
 
 void CallLog::beforeCall(ThreadId thread, const Register& regs, unsigned long target) {
+    if (!on) {
+        return;
+    }
     const ServiceCalls::Call call = ServiceCalls::identify(regs, target, machine.getMemory());
     Pending p;
     p.call = call;

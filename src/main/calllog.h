@@ -30,6 +30,9 @@ public:
     // Which groups are logged: all by default.
     void setGroup(ServiceCalls::Group group, bool on);
     bool logs(ServiceCalls::Group group) const;
+    // Off, calls pass without a line (and their handles unseen). On by default.
+    void setOn(bool yes) { on = yes; }
+    bool isOn() const { return on; }
     // The last count lines, oldest first.
     std::deque<std::string> latest(std::size_t count) const;
 
@@ -54,6 +57,7 @@ private:
     Taviko& machine;
     std::function<void(const std::string&)> listener;
     unsigned groups = 0x1F;
+    bool on = true;
     std::map<ThreadId, Pending> pending;
     // Open handles as the log saw them made: the device path and the host path.
     std::map<uint32_t, std::pair<std::string, std::string>> handles;

@@ -425,6 +425,23 @@ TEST_F(Debugging, TheServiceCallLogIsLiveAndFilteredByGroup) {
     EXPECT_TRUE(w->callLog()->toPlainText().contains(QStringLiteral("ravuz DOS_READ")));
 }
 
+// No line is made for the calls before the Debug window was first opened.
+TEST_F(Debugging, TheServiceCallLogStartsWithTheDebugWindow) {
+    make();
+    const QString files = QString::fromStdString(root.write(
+        "files.exf", TempDir::read(std::string(VELMO_BINARY_DIR) + "/examples/files.exf")));
+    start();
+    ASSERT_TRUE(window->openPath(files));
+    // Run through: its files written and read back, its text drawn.
+    ASSERT_TRUE(waitUntil(
+        [&] { return slices() > 0 && held([&] { return window->getMachine().isIdle(); }); }));
+    EXPECT_EQ(control().takeCalls(), QStringList());
+    DebugWindow* w = debugWindow();
+    ASSERT_TRUE(window->openPath(files));
+    ASSERT_TRUE(waitUntil(
+        [&] { return w->callLog()->toPlainText().contains(QStringLiteral("ravuz DOS_CREATE")); }));
+}
+
 TEST_F(Debugging, ToolsDebugHasCtrlDAmongTheShortcutsWithNoClash) {
     make();
     const ShortcutMap& map = window->getShortcutMap();

@@ -35,6 +35,9 @@ DebugControl::DebugControl(Taviko& machine, EventMutex& mutex, QSettings& settin
                            std::function<void()> resumed)
     : machine(machine), mutex(mutex), settings(settings), lock(std::move(locked)),
       resumed(std::move(resumed)), calls(std::make_unique<CallLog>(machine)) {
+    // Lines are made from the first look on: a line a call costs a program that calls a service
+    // every few instructions some 5 % of a core.
+    calls->setOn(false);
     machine.setCallObserver(calls.get());
     debugger = std::make_unique<Debugger>(machine); // chains the call log after itself
     debugger->setListener(this);
@@ -81,6 +84,10 @@ bool DebugControl::isShutDown() const {
 QString DebugControl::programPath() const {
     const std::lock_guard<std::mutex> hold(m);
     return program;
+}
+
+void DebugControl::startCallLog() {
+    lock([this] { calls->setOn(true); });
 }
 
 QStringList DebugControl::takeCalls() {

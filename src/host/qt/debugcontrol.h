@@ -74,6 +74,8 @@ public:
     void save();
     // The program loaded last, as an absolute path.
     QString programPath() const;
+    // The call log makes its lines from now on (GUI thread; none are made before).
+    void startCallLog();
     // Call log lines since the last take, oldest first (any thread adds them).
     QStringList takeCalls();
 

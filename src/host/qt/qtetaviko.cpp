@@ -1050,6 +1050,7 @@ void QTETaviko::showLog() {
 void QTETaviko::showDebugger() {
     if (debugWindow == nullptr) {
         debugWindow = new DebugWindow(*debugControl, this);
+        debugControl->startCallLog();
     }
     debugWindow->show();
     debugWindow->raise();
