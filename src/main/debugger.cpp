@@ -562,6 +562,9 @@ void Debugger::beforeCall(ThreadId thread, const Register& regs, unsigned long t
     if (nextCall != nullptr) {
         nextCall->beforeCall(thread, regs, target);
     }
+    if (!armed && catchList.empty()) {
+        return; // nothing would read the name: a program may call services 30,000 times a second
+    }
     const ServiceCalls::Call call = ServiceCalls::identify(regs, target, machine.getMemory());
     lastService = ServiceCalls::label(call);
     if (stopping) {
