@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -194,6 +195,44 @@ TEST(SaveState, AReplayMayStartFromAState) {
     EXPECT_EQ(played.status, 0) << played.err;
     EXPECT_NE(played.out.find("end ended"), std::string::npos)
         << "the state waited for the button the replay pressed: " << played.out;
+}
+
+} // namespace
+
+namespace {
+
+// The files of dir, hidden ones included, by name.
+std::vector<std::string> names(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        out.push_back(e.path().filename().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(SaveState, ASaveCutShortByTheFileSizeLimitKeepsTheOldStateAndSaysSo) {
+    TempDir dir;
+    const std::string busy = busyProgram(dir);
+    dir.mkdir("root");
+    dir.mkdir("states");
+    const std::string state = dir.path("states/s.vst");
+    ASSERT_EQ(
+        runHeadless({"--root", dir.path("root"), "--slices", "5", "--save-state", state, busy})
+            .status,
+        0);
+    const std::string old = TempDir::read(state);
+    ASSERT_GT(old.size(), 4096u) << "the state must not fit in the limit below";
+
+    // 8 blocks of 512 bytes: the program's few bytes fit, the state does not.
+    const HeadlessRun cut =
+        runHeadless({"--root", dir.path("root"), "--slices", "20", "--save-state", state, busy}, {},
+                    "ulimit -f 8");
+    EXPECT_EQ(cut.status, 1) << "not killed by the limit's signal: " << cut.err;
+    EXPECT_NE(cut.err.find("cannot write the state " + state), std::string::npos) << cut.err;
+    EXPECT_EQ(TempDir::read(state), old);
+    EXPECT_EQ(names(dir.path("states")), std::vector<std::string>{"s.vst"})
+        << "no temporary file left behind";
 }
 
 } // namespace

@@ -44,6 +44,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -51,6 +52,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -422,6 +424,31 @@ int run(HeadlessOptions options) {
     // A run shorter than a millisecond still has a speed.
     const double hostSeconds = std::chrono::duration<double>(hostTime).count();
 
+    if (wav) {
+        wav->finish();
+        if (const int error = wav->getWriteError(); error != 0) {
+            std::fprintf(stderr, "velmo-headless: the sound file %s is incomplete: %s\n",
+                         options.wav.c_str(), std::strerror(error));
+            outputFailed = true;
+        }
+    }
+    // A trace or call log cut short (a full disk) is no success either.
+    for (const auto& [file, option, path] :
+         {std::tuple{traceFile.get(), "--trace-file", &options.traceFile},
+          std::tuple{callFile.get(), "--log-calls", &options.logCalls}}) {
+        if (file == nullptr) {
+            continue;
+        }
+        errno = 0;
+        const bool flushed = std::fflush(file) == 0;
+        const int error = errno;
+        if (!flushed || std::ferror(file) != 0) {
+            std::fprintf(stderr, "velmo-headless: cannot write %s %s: %s\n", option, path->c_str(),
+                         error != 0 ? std::strerror(error) : "a write failed");
+            outputFailed = true;
+        }
+    }
+
     driver.noteFault();
 
     RunReport report;
@@ -543,6 +570,9 @@ int runSuite(const HeadlessOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails with EFBIG, which every writer reports (a device
+    // program's as disk full), instead of the signal ending the process mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         const auto options = HeadlessOptions::parse(argc, argv);
         if (!options) {
