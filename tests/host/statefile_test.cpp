@@ -4,6 +4,7 @@
 #include "host/common/pngreader.h"
 #include "main/taviko.h"
 #include "memory/memory.h"
+#include "support/fifo.h"
 #include "support/tempdir.h"
 #include "thread/thread.h"
 #include "wbios/watchdt.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -134,6 +136,11 @@ TEST(StateFile, BadFilesAreRefusedByNameAndTheMachineStaysAsItWas) {
     }
     EXPECT_THROW(StateFile::load(*machine, dir.path("missing.vst")), StateException);
     EXPECT_THROW(StateFile::load(*machine, dir.root()), StateException) << "a folder";
+    const std::string fifo = dir.path("fifo.vst");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(returnsWithoutAPeer(fifo, [&] {
+        EXPECT_THROW(StateFile::load(*machine, fifo), StateException) << "a FIFO";
+    })) << "a FIFO with no writer was waited on";
 }
 
 TEST(StateFile, ASavedMachineLoadsIntoAnother) {

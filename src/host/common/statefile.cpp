@@ -204,7 +204,8 @@ void StateFile::write(const std::string& path, std::span<const uint8_t> bytes) {
 }
 
 std::vector<uint8_t> StateFile::read(const std::string& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO with no writer is refused rather than waited on.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
         throw StateException(std::string("it cannot be opened: ") + std::strerror(errno));
