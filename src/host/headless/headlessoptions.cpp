@@ -10,6 +10,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -162,32 +163,48 @@ std::string writeProblem(const std::string& path) {
                : "the folder " + folder.string() + " is not writable";
 }
 
-// The same file, through links and relative names, whether or not it exists yet.
+// The same file, through links and relative names, whether or not it exists yet (absolute
+// first: a relative name of a file yet to be made stays relative in weakly_canonical).
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code errorA;
     std::error_code errorB;
-    const auto pathA = std::filesystem::weakly_canonical(a, errorA);
-    const auto pathB = std::filesystem::weakly_canonical(b, errorB);
+    const auto pathA =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(a, errorA), errorA);
+    const auto pathB =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(b, errorB), errorB);
     return !errorA && !errorB && pathA == pathB;
 }
 
 } // namespace
 
 std::vector<HeadlessOptions::NamedFile> HeadlessOptions::inputs() const {
-    std::vector<NamedFile> files{{"FILE", &file},
-                                 {"--expect-screen", &expectScreen},
-                                 {"--replay", &replay},
-                                 {"--load-state", &loadState}};
-    std::erase_if(files, [](const NamedFile& f) { return f.path->empty(); });
+    std::vector<NamedFile> files{{"FILE", file},
+                                 {"--expect-screen", expectScreen},
+                                 {"--replay", replay},
+                                 {"--load-state", loadState}};
+    // Read with the program (labels, fault places) and before it (the settings).
+    if (!file.empty()) {
+        files.push_back(
+            {"symbol file", std::filesystem::path(file).replace_extension(".sym").string()});
+    }
+    const char* environmentHome = std::getenv("HOME");
+    const std::string configuration = !home.empty()                ? home
+                                      : environmentHome != nullptr ? environmentHome
+                                                                   : "";
+    if (!configuration.empty()) {
+        files.push_back({"configuration file", configuration + "/.velmo/option.cfg"});
+        files.push_back({"configuration file", configuration + "/.velmo/velmo.ini"});
+    }
+    std::erase_if(files, [](const NamedFile& f) { return f.path.empty(); });
     return files;
 }
 
 std::vector<HeadlessOptions::NamedFile> HeadlessOptions::outputs() const {
-    std::vector<NamedFile> files{{"--screenshot", &screenshot}, {"--wav", &wav},
-                                 {"--report", &report},         {"--junit", &junit},
-                                 {"--save-state", &saveState},  {"--log-calls", &logCalls},
-                                 {"--trace-file", &traceFile}};
-    std::erase_if(files, [](const NamedFile& f) { return f.path->empty(); });
+    std::vector<NamedFile> files{{"--screenshot", screenshot}, {"--wav", wav},
+                                 {"--report", report},         {"--junit", junit},
+                                 {"--save-state", saveState},  {"--log-calls", logCalls},
+                                 {"--trace-file", traceFile}};
+    std::erase_if(files, [](const NamedFile& f) { return f.path.empty(); });
     return files;
 }
 
@@ -195,21 +212,23 @@ std::string HeadlessOptions::outputProblem() const {
     const std::vector<NamedFile> in = inputs();
     const std::vector<NamedFile> out = outputs();
     for (auto o = out.begin(); o != out.end(); ++o) {
-        const std::string named = std::string(o->option) + " " + *o->path;
+        const std::string named = std::string(o->option) + " " + o->path;
         for (const NamedFile& i : in) {
-            if (sameFile(*o->path, *i.path)) {
+            if (sameFile(o->path, i.path)) {
+                const std::string what = i.option;
                 return named + " would overwrite the " +
-                       (i.option == std::string("FILE") ? std::string("program")
-                                                        : std::string(i.option) + " file") +
-                       " " + *i.path;
+                       (what == "FILE"           ? std::string("program")
+                        : what.starts_with("--") ? what + " file"
+                                                 : what) +
+                       " " + i.path;
             }
         }
         for (auto other = out.begin(); other != o; ++other) {
-            if (sameFile(*o->path, *other->path)) {
+            if (sameFile(o->path, other->path)) {
                 return named + " is also the file of " + other->option;
             }
         }
-        if (const std::string problem = writeProblem(*o->path); !problem.empty()) {
+        if (const std::string problem = writeProblem(o->path); !problem.empty()) {
             return "Cannot write " + named + ": " + problem;
         }
     }
