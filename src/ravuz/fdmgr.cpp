@@ -104,13 +104,18 @@ std::string FDMgr::reopen(const OpenFile& file) {
     // Opening again must not change the host: what would create or empty the file goes.
     const int flags = file.flags & ~(O_CREAT | O_TRUNC | O_EXCL);
     // Non-blocking, so that a FIFO put at the path cannot hold the load; then as it was.
-    Descriptor fd(file.position < 0 ? -1
-                                    : ::open(file.host.c_str(), flags | O_NONBLOCK | O_CLOEXEC));
+    const bool room = files.size() < getLimit();
+    Descriptor fd(file.position < 0 || !room
+                      ? -1
+                      : ::open(file.host.c_str(), flags | O_NONBLOCK | O_CLOEXEC));
     const int openError = errno;
     struct stat st {};
     std::string problem;
     if (file.position < 0) {
         problem = "could not be used when the state was saved";
+    } else if (!room) {
+        // As open() does: the rest of the process keeps its share of the descriptors.
+        problem = "cannot be opened: the machine holds as many files as it may";
     } else if (fd.get() < 0 && openError == ENXIO) {
         problem = "is no longer a file"; // a FIFO to write that nothing reads
     } else if (fd.get() < 0) {

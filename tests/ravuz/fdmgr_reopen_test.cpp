@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -59,6 +60,34 @@ TEST(FDMgrReopen, WhatReplacedTheFileIsToldAndItsHandleFails) {
             EXPECT_EQ(fd, -1);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FDMgrReopen, AStateOpensNoMoreFilesThanTheMachineMayHold) {
+    TempDir dir;
+    const std::string path = dir.write("data.txt", "abc");
+    FDMgr files;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_GE(files.open(path, O_RDONLY), 0);
+    }
+    const std::vector<FDMgr::OpenFile> saved = files.describe();
+    files.closeAll();
+
+    // A process with fewer descriptors than the state held files.
+    FDMgr again;
+    again.setLimit(2);
+    std::vector<std::string> problems;
+    for (const FDMgr::OpenFile& f : saved) {
+        problems.push_back(again.reopen(f));
+    }
+    EXPECT_EQ(problems[0], "");
+    EXPECT_EQ(problems[1], "");
+    EXPECT_EQ(problems[2], "cannot be opened: the machine holds as many files as it may");
+    EXPECT_GE(again.getFD(saved[1].handle), 0);
+    EXPECT_EQ(again.getFD(saved[2].handle), -1);
 }
 
 } // namespace
