@@ -278,6 +278,22 @@ TEST(HeadlessOptions, AnOutputNamedAnotherWayIsStillTheSameFile) {
     std::filesystem::current_path(before);
 }
 
+TEST(HeadlessOptions, AnEmptyValueIsAUsageError) {
+    for (const char* option :
+         {"--root", "--home", "--set", "--slices", "--screenshot", "--wav", "--report",
+          "--expect-screen", "--replay", "--save-state", "--load-state", "--log-calls", "--until",
+          "--dump-mem", "--press", "--clock", "--exit-code-from"}) {
+        try {
+            parse({option, "", "p.exf"});
+            ADD_FAILURE() << option << " \"\" accepted";
+        } catch (const UsageError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(option) + ": an empty value");
+        }
+    }
+    EXPECT_THROW(parse({"--slices", "3", ""}), UsageError) << "an empty FILE";
+    EXPECT_TRUE(parse({"--dump-screen", "p.exf"})) << "flags take no value";
+}
+
 TEST(HeadlessOptions, SettingsGoThroughTheOptionStore) {
     Option options;
     parse({"--set", "Common.Speed.CpuSpeed=200", "--set", "Common.LCD.Expansion=3", "p"})

@@ -404,6 +404,17 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
     } catch (const CLI::ParseError& e) {
         throw UsageError(e.what());
     }
+    // An empty value would quietly ask for nothing: --expect-screen "$EXPECTED" with the
+    // variable unset would check no screen and pass.
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->get_expected_min() > 0 &&
+            std::any_of(option->results().begin(), option->results().end(),
+                        [](const std::string& r) { return r.empty(); })) {
+            throw UsageError(
+                (option->get_name().empty() ? std::string("FILE") : option->get_name()) +
+                ": an empty value");
+        }
+    }
     if (wantsHelp) {
         std::cout << help();
         return std::nullopt;
