@@ -9,7 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -233,6 +235,62 @@ TEST(SaveState, ASaveCutShortByTheFileSizeLimitKeepsTheOldStateAndSaysSo) {
     EXPECT_EQ(TempDir::read(state), old);
     EXPECT_EQ(names(dir.path("states")), std::vector<std::string>{"s.vst"})
         << "no temporary file left behind";
+}
+
+} // namespace
+
+namespace {
+
+// How to run a command as a user without root's overrides of permissions: nothing when this
+// is no root, setpriv to nobody when it is and can; nullopt when neither.
+std::optional<std::string> asUnprivileged() {
+    if (::geteuid() != 0) {
+        return std::string();
+    }
+    const std::string setpriv = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    if (std::system((setpriv + " true >/dev/null 2>&1").c_str()) != 0) {
+        return std::nullopt;
+    }
+    return setpriv + " ";
+}
+
+TEST(SaveState, AFolderThatTakesNoNewFileIsFoundBeforeTheRun) {
+    const auto prefix = asUnprivileged();
+    if (!prefix) {
+        GTEST_SKIP() << "no way to drop root's permissions (setpriv)";
+    }
+    TempDir dir;
+    std::filesystem::permissions(dir.root(), std::filesystem::perms::all);
+    const std::string busy = busyProgram(dir);
+    dir.mkdir("root");
+    dir.mkdir("home");
+    std::filesystem::permissions(dir.path("root"), std::filesystem::perms::all);
+    std::filesystem::permissions(dir.path("home"), std::filesystem::perms::all);
+    // The state itself may be written, but not the temporary file beside it.
+    dir.mkdir("states");
+    const std::string state = dir.write("states/s.vst", "old state");
+    std::filesystem::permissions(
+        state, std::filesystem::perms::all & ~std::filesystem::perms::others_exec &
+                   ~std::filesystem::perms::group_exec & ~std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir.path("states"), std::filesystem::perms::owner_all |
+                                                         std::filesystem::perms::group_read |
+                                                         std::filesystem::perms::group_exec |
+                                                         std::filesystem::perms::others_read |
+                                                         std::filesystem::perms::others_exec);
+    const std::string cmd = *prefix + "env HOME=" + quoted(dir.path("home")) + " " +
+                            quoted(std::string(VELMO_BINARY_DIR) + "/velmo-headless") + " --root " +
+                            quoted(dir.path("root")) + " --slices 5 --stats --save-state " +
+                            quoted(state) + " " + quoted(busy) + " >" + quoted(dir.path("out")) +
+                            " 2>" + quoted(dir.path("err"));
+    const int raw = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << TempDir::read(dir.path("err"));
+    EXPECT_NE(TempDir::read(dir.path("err"))
+                  .find("Cannot write --save-state " + state + ": the folder " +
+                        dir.path("states") + " is not writable"),
+              std::string::npos)
+        << TempDir::read(dir.path("err"));
+    EXPECT_EQ(TempDir::read(dir.path("out")), "") << "no run: no --stats line";
+    EXPECT_EQ(TempDir::read(state), "old state");
 }
 
 } // namespace

@@ -140,20 +140,26 @@ ExitCodeSource parseExitCode(const std::string& text) {
                      ": expected a register (d0-d3, a0-a3, pc, mdr, psw) or mem:ADDR");
 }
 
-// Why path cannot be written, or empty.
-std::string writeProblem(const std::string& path) {
+// Why path cannot be written, or empty. besideToo: it is written as a new file beside it and
+// renamed over it, so its folder must take new files even when the file is there.
+std::string writeProblem(const std::string& path, bool besideToo) {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
     if (fs::exists(status)) {
         if (!fs::is_regular_file(status)) {
             return "it is not a regular file";
         }
-        return ::access(path.c_str(), W_OK) == 0 ? std::string() : "it is not writable";
-    }
-    fs::path folder = fs::path(path).parent_path();
-    if (folder.empty()) {
-        folder = ".";
+        if (::access(path.c_str(), W_OK) != 0) {
+            return "it is not writable";
+        }
+        if (!besideToo) {
+            return {};
+        }
     }
     if (!fs::is_directory(fs::status(folder, error))) {
         return "the folder " + folder.string() + " does not exist";
@@ -228,7 +234,8 @@ std::string HeadlessOptions::outputProblem() const {
                 return named + " is also the file of " + other->option;
             }
         }
-        if (const std::string problem = writeProblem(o->path); !problem.empty()) {
+        const bool renamed = o->option == std::string("--save-state");
+        if (const std::string problem = writeProblem(o->path, renamed); !problem.empty()) {
             return "Cannot write " + named + ": " + problem;
         }
     }
