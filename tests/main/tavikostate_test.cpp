@@ -189,6 +189,11 @@ TEST_F(State, ARefusedStateLeavesTheMachineUntouched) {
     const auto thrd = std::search(good.begin(), good.end(), threads.begin(), threads.end());
     const std::size_t mainState = (thrd - good.begin()) + 8 + 4 + 1 + 16 + 8 * 4 + 4 + 2 + 2;
     cases.push_back({"a thread state", changed(mainState, 9)});
+    // The main thread's start, no longer where its return is watched: the run would stop at
+    // the watch for ever without the thread ending.
+    const std::size_t mainStart = (thrd - good.begin()) + 8 + 4 + 1 + 4;
+    cases.push_back({"a start apart from the return watch",
+                     changed(mainStart, static_cast<uint8_t>(good[mainStart] + 1))});
 
     Machine m = busy(25);
     for (const Case& c : cases) {
