@@ -339,8 +339,9 @@ one line a second counts the rest.
 
 Exit status:
   0  the run ended: the program ended, or the slice limit came with no --until asked for
-  1  a usage error, found before the run (an output that cannot be written, or that would
-     overwrite an input, is one)
+  1  a usage error, found before the run (an empty value, an output that cannot be written,
+     or that would overwrite an input, is one); also an output that could not be written
+     whole after all (a full disk), the old --save-state file then left as it was
   2  FILE, or the state of --load-state, cannot be loaded
   3  --stop-on-fault ended the run at a fault
   4  an expectation (--expect-screen) failed; with --suite, a case failed
