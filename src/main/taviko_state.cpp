@@ -388,6 +388,14 @@ std::vector<std::string> Taviko::restoreHostState() {
     for (FDMgr::OpenFile f : hostState.files) {
         const std::string relative = f.host;
         f.host = fromRoot(relative);
+        // Lexically inside is not enough: a link in the root may lead out of it now.
+        if (!localDirectory->containsPath(f.host)) {
+            f.position = -1; // kept as a handle that fails
+            fdMgr->reopen(f);
+            problems.push_back("The file " + relative + " (handle " + std::to_string(f.handle) +
+                               ") leads outside the virtual root; the program finds it closed.");
+            continue;
+        }
         if (const std::string problem = fdMgr->reopen(f); !problem.empty()) {
             problems.push_back("The file " + relative + " (handle " + std::to_string(f.handle) +
                                ") " + problem + "; the program finds it closed.");
@@ -396,8 +404,10 @@ std::vector<std::string> Taviko::restoreHostState() {
     fdMgr->setCounter(hostState.fileCounter);
     findFileTable->setCounters(hostState.nextSearch, hostState.searchesMade);
     for (const FindFileTable::Saved& saved : hostState.searches) {
-        std::unique_ptr<SDFindFile> search =
-            createSDFindFile(fromRoot(saved.path).c_str(), saved.attrib);
+        const std::string host = fromRoot(saved.path);
+        std::unique_ptr<SDFindFile> search = localDirectory->containsPath(host)
+                                                 ? createSDFindFile(host.c_str(), saved.attrib)
+                                                 : nullptr;
         if (!search) {
             problems.push_back("The search " + saved.path + " cannot be made again.");
             continue;

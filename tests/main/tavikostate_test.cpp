@@ -239,10 +239,18 @@ TEST_F(State, FilesAreOpenedAgainOrReportedByName) {
         std::function<void()> change;
         const char* problem; // null: opened again
     };
+    TempDir outside;
     const std::vector<Case> cases = {
         {"unchanged", [] {}, nullptr},
         {"appended to", [&] { std::ofstream(path, std::ios::app) << "x"; }, "has changed"},
         {"missing", [&] { std::filesystem::remove(path); }, "is missing"},
+        // The same bytes and time, but reached through a link that leads out of the root.
+        {"a link out of the root",
+         [&] {
+             std::filesystem::rename(path, outside.path("log.txt"));
+             std::filesystem::create_symlink(outside.path("log.txt"), path);
+         },
+         "leads outside the virtual root"},
     };
     std::string content;
     {
