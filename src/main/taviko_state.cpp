@@ -48,7 +48,26 @@ Member memberKind(Threadable* member, const MainThread* main) {
     return Member::silentPlayer;
 }
 
+// A budget beyond a slice of a 100x machine, or none, is no setting a state keeps.
+constexpr int32_t maxCpuSpeed = 100000;
+constexpr int32_t maxAfterImageTime = 1000000;
+
+bool inStateRange(int32_t cpuSpeed, int32_t afterImageTime) {
+    return cpuSpeed >= 1 && cpuSpeed <= maxCpuSpeed && afterImageTime >= 0 &&
+           afterImageTime <= maxAfterImageTime;
+}
+
 } // namespace
+
+std::string Taviko::stateSettingsProblem(const Option& o) {
+    if (inStateRange(o.get_cpu_speed(), o.get_ai_value())) {
+        return {};
+    }
+    return "a state keeps Common.Speed.CpuSpeed from 1 to " + std::to_string(maxCpuSpeed) +
+           " and Common.LCD.AfterImageTime from 0 to " + std::to_string(maxAfterImageTime) +
+           ", not " + std::to_string(o.get_cpu_speed()) + " and " +
+           std::to_string(o.get_ai_value());
+}
 
 std::vector<uint8_t> Taviko::saveState() {
     Serializer s;
@@ -116,8 +135,7 @@ void Taviko::serializeSettings(Serializer& s) {
     if (s.isSaving()) {
         return;
     }
-    // A budget beyond a slice of a 100x machine, or none, is no setting a machine ran with.
-    if (cpuSpeed < 1 || cpuSpeed > 100000 || afterImageTime < 0 || afterImageTime > 1000000) {
+    if (!inStateRange(cpuSpeed, afterImageTime)) {
         throw StateException("a CPU speed or after-image time out of range");
     }
     o.set_warn_odd_access(warnOddAccess);

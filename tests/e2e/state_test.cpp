@@ -294,3 +294,42 @@ TEST(SaveState, AFolderThatTakesNoNewFileIsFoundBeforeTheRun) {
 }
 
 } // namespace
+
+namespace {
+
+// A state is never written that could not be loaded: settings a state cannot keep are refused
+// before the run.
+TEST(SaveState, SettingsAStateCannotKeepAreRefusedBeforeTheRun) {
+    struct Case {
+        const char* setting;
+        bool saved;
+    } cases[] = {
+        {"Common.Speed.CpuSpeed=1", true},       {"Common.Speed.CpuSpeed=100000", true},
+        {"Common.Speed.CpuSpeed=0", false},      {"Common.Speed.CpuSpeed=-5", false},
+        {"Common.Speed.CpuSpeed=100001", false}, {"Common.LCD.AfterImageTime=0", true},
+        {"Common.LCD.AfterImageTime=-1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        TempDir dir;
+        const std::string state = dir.path("s.vst");
+        const HeadlessRun save =
+            runHeadless({"--root", dir.root(), "--set", c.setting, "--slices", "3", "--stats",
+                         "--save-state", state, example("clock")});
+        if (c.saved) {
+            ASSERT_EQ(save.status, 0) << save.err;
+            const HeadlessRun load =
+                runHeadless({"--root", dir.root(), "--load-state", state, "--slices", "3"});
+            EXPECT_EQ(load.status, 0) << "a state it wrote: " << load.err;
+        } else {
+            EXPECT_EQ(save.status, 1);
+            EXPECT_NE(save.err.find("a state keeps Common.Speed.CpuSpeed from 1 to 100000"),
+                      std::string::npos)
+                << save.err;
+            EXPECT_EQ(save.out, "") << "refused before the run";
+            EXPECT_FALSE(std::filesystem::exists(state));
+        }
+    }
+}
+
+} // namespace

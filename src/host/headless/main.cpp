@@ -260,6 +260,13 @@ int run(HeadlessOptions options) {
         std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
         return exitstatus::usage;
     }
+    // A state to start from brings settings that a state keeps.
+    if (const std::string problem = Taviko::stateSettingsProblem(settings);
+        !options.saveState.empty() && options.loadState.empty() && !problem.empty()) {
+        std::fprintf(stderr, "velmo-headless: --save-state %s: %s\n", options.saveState.c_str(),
+                     problem.c_str());
+        return exitstatus::usage;
+    }
     // The file gets every block the players make, whatever the desktop's sound setting.
     std::unique_ptr<WavSound> wav;
     if (!options.wav.empty()) {
