@@ -430,14 +430,7 @@ std::vector<std::string> Taviko::restoreHostState() {
             problems.push_back("The search " + saved.path + " cannot be made again.");
             continue;
         }
-        // Made again and brought to where it was.
-        for (uint32_t step = 0; step < saved.steps; ++step) {
-            if (step == 0) {
-                search->first();
-            } else {
-                search->next();
-            }
-        }
+        search->restore(saved.steps); // made again and brought to where it was
         findFileTable->put(saved.reference, saved.made, std::move(search));
     }
     if (tavikoDirectory && !hostState.currentDirectory.empty() &&
