@@ -143,6 +143,22 @@ TEST(StateFile, BadFilesAreRefusedByNameAndTheMachineStaysAsItWas) {
     })) << "a FIFO with no writer was waited on";
 }
 
+TEST(StateFile, AStateWrittenThroughALinkReplacesTheFileItNamesNotTheLink) {
+    TempDir dir;
+    dir.mkdir("kept");
+    const std::string real = dir.write("kept/s.vst", "old");
+    const std::string link = dir.link("s.vst", real);
+    const std::vector<uint8_t> bytes = {1, 2, 3};
+    StateFile::write(link, bytes);
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays";
+    EXPECT_EQ(TempDir::read(real), std::string("\x01\x02\x03"));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path("kept"))) {
+        names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"s.vst"}) << "no temporary file left";
+}
+
 TEST(StateFile, ASavedMachineLoadsIntoAnother) {
     TempDir dir;
     auto a = runningMachine(7);

@@ -159,7 +159,14 @@ StateFile::Contents StateFile::decode(std::span<const uint8_t> file) {
 }
 
 void StateFile::write(const std::string& path, std::span<const uint8_t> bytes) {
-    const std::filesystem::path target(path);
+    // Through a link to the file it names: the rename would replace the link itself.
+    std::filesystem::path target(path);
+    std::error_code linkError;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, linkError))) {
+        if (auto real = std::filesystem::canonical(target, linkError); !linkError) {
+            target = std::move(real);
+        }
+    }
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     // Hidden beside the target (appended apart: GCC -O3 warns falsely about "." + string).
@@ -193,7 +200,7 @@ void StateFile::write(const std::string& path, std::span<const uint8_t> bytes) {
     if (::close(fd.release()) != 0) {
         fail("close");
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
         fail("rename");
     }
     // The rename itself on the disk.

@@ -146,7 +146,13 @@ std::string writeProblem(const std::string& path, bool besideToo) {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
+    // A file written beside and renamed goes where a link to it leads.
     fs::path folder = fs::path(path).parent_path();
+    if (besideToo && fs::exists(status) && fs::is_symlink(fs::symlink_status(path, error))) {
+        if (const fs::path real = fs::canonical(path, error); !error) {
+            folder = real.parent_path();
+        }
+    }
     if (folder.empty()) {
         folder = ".";
     }
