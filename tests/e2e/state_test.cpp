@@ -333,3 +333,25 @@ TEST(SaveState, SettingsAStateCannotKeepAreRefusedBeforeTheRun) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SaveState, AReplaysStateThatCannotBeLoadedIsAStatusTwoWithOrWithoutFile) {
+    TempDir dir;
+    const std::string replay =
+        dir.write("r.txt", "velmo-replay 1\nprogram x.exf\nsha256 " + std::string(64, '0') +
+                               "\nstate missing.vst\nend 5\n");
+    for (const bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile ? "FILE given" : "FILE from the state");
+        std::vector<std::string> args = {"--root", dir.root(), "--replay", replay, "--force"};
+        if (withFile) {
+            args.push_back(example("files"));
+        }
+        const HeadlessRun run = runHeadless(args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("missing.vst"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("cannot be loaded"), std::string::npos) << run.err;
+    }
+}
+
+} // namespace

@@ -153,8 +153,9 @@ bool sameProgram(const std::string& a, const std::string& b) {
 }
 
 // The replay's input, settings and clock, joined to the command line's (which wins where
-// both say something); a message when it cannot be played.
-std::string joinReplay(HeadlessOptions& options) {
+// both say something); a message when it cannot be played, with status the exit status.
+std::string joinReplay(HeadlessOptions& options, int& status) {
+    status = exitstatus::usage;
     Replay replay;
     std::string error;
     if (!replay.read(options.replay, &error)) {
@@ -171,6 +172,8 @@ std::string joinReplay(HeadlessOptions& options) {
             try {
                 options.file = programOfState(options.loadState);
             } catch (const StateException& e) {
+                // As when FILE is given and the state is read below: a load error.
+                status = exitstatus::load;
                 return "the replay " + options.replay + " starts from the state " +
                        options.loadState + ", which cannot be loaded: " + e.getReason();
             }
@@ -209,9 +212,10 @@ std::string joinReplay(HeadlessOptions& options) {
 
 int run(HeadlessOptions options) {
     if (!options.replay.empty()) {
-        if (const std::string problem = joinReplay(options); !problem.empty()) {
+        int status = exitstatus::usage;
+        if (const std::string problem = joinReplay(options, status); !problem.empty()) {
             std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
-            return exitstatus::usage;
+            return status;
         }
     }
     // A state to start from: read and checked whole before anything else.
