@@ -348,7 +348,7 @@ Exit status:
   1  a usage error, found before the run (an empty value, an output that cannot be written,
      or that would overwrite an input, is one); also an output that could not be written
      whole after all (a full disk), the old --save-state file then left as it was
-  2  FILE, or the state of --load-state, cannot be loaded
+  2  FILE, or the state of --load-state or of the replay, cannot be loaded
   3  --stop-on-fault ended the run at a fault
   4  an expectation (--expect-screen) failed; with --suite, a case failed
   5  --until was given and the slice limit came first
