@@ -204,7 +204,8 @@ quit
 
 TEST(Debug, HostileInputStaysInsideMemoryAndTheTranscriptReadable) {
     // Addresses past memory and past 32 bits, a NUL and an escape in a command, a line of 2000
-    // bytes, and input that ends in the middle of a line.
+    // bytes, watches over all of memory again and again, and input that ends in the middle of
+    // a line.
     std::string input = "x 0xffffffff 32\n"
                         "x 0x11fff8 32\n"
                         "dis 0x120000\n"
@@ -219,6 +220,9 @@ TEST(Debug, HostileInputStaysInsideMemoryAndTheTranscriptReadable) {
     input += "break \x1b[2J\n";
     input += std::string(2000, 'b') + "\n";
     input += "break " + std::string(2000, 'c') + "\n";
+    for (int i = 0; i < 5; ++i) {
+        input += "watch rw 0:0x120000\n"; // the last ones pass the bound on watched bytes
+    }
     input += "set pc=0xffffff\ndis\nregs";
     const HeadlessRun run = debug(example("files"), input);
     expectGolden("debug_hostile_input", transcript(run));

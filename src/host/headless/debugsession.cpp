@@ -329,6 +329,18 @@ void DebugSession::doWatch(const std::vector<std::string>& args) {
         error("watch", std::string("no address or length in '") + range + "'");
         return;
     }
+    // Each watched byte is kept and compared after every instruction: a bound on them all
+    // keeps a script of many large watches from taking the host's memory.
+    constexpr uint64_t mostWatched = uint64_t{4} * Memory::size;
+    uint64_t watched = *length;
+    for (const Debugger::Watchpoint& w : debugger.watchpoints()) {
+        watched += w.length;
+    }
+    if (watched > mostWatched) {
+        error("watch", "the watchpoints would cover more than " + std::to_string(mostWatched) +
+                           " bytes in all (delete some)");
+        return;
+    }
     const int n = debugger.addWatchpoint(*address, *length, access);
     const char* kind = access == Debugger::Access::Read    ? "r"
                        : access == Debugger::Access::Write ? "w"
