@@ -95,8 +95,8 @@ std::optional<uint32_t> Debugger::parseAddress(const std::string& text) const {
         return base;
     }
     const auto offset = number(text.substr(plus + 1));
-    if (!offset) {
-        return std::nullopt;
+    if (!offset || *offset > 0xFFFFFFFFu - *base) {
+        return std::nullopt; // no wrap around to a low address
     }
     return *base + *offset;
 }

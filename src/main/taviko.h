@@ -257,6 +257,9 @@ public:
     // The host path of the program a state runs, read from its first section; empty for none.
     // StateException when that section cannot be read.
     static std::string stateProgram(std::span<const uint8_t> state);
+    // Why a state made with these settings could not be loaded (a CPU speed or after-image time
+    // out of what a state keeps), or empty: a save is refused up front rather than written.
+    static std::string stateSettingsProblem(const Option& options);
     // Saves or loads every component, in the state's order.
     void serialize(Serializer& s);
 

@@ -49,7 +49,26 @@ Member memberKind(Threadable* member, const MainThread* main) {
     return Member::silentPlayer;
 }
 
+// A budget beyond a slice of a 100x machine, or none, is no setting a state keeps.
+constexpr int32_t maxCpuSpeed = 100000;
+constexpr int32_t maxAfterImageTime = 1000000;
+
+bool inStateRange(int32_t cpuSpeed, int32_t afterImageTime) {
+    return cpuSpeed >= 1 && cpuSpeed <= maxCpuSpeed && afterImageTime >= 0 &&
+           afterImageTime <= maxAfterImageTime;
+}
+
 } // namespace
+
+std::string Taviko::stateSettingsProblem(const Option& o) {
+    if (inStateRange(o.get_cpu_speed(), o.get_ai_value())) {
+        return {};
+    }
+    return "a state keeps Common.Speed.CpuSpeed from 1 to " + std::to_string(maxCpuSpeed) +
+           " and Common.LCD.AfterImageTime from 0 to " + std::to_string(maxAfterImageTime) +
+           ", not " + std::to_string(o.get_cpu_speed()) + " and " +
+           std::to_string(o.get_ai_value());
+}
 
 std::vector<uint8_t> Taviko::saveState() {
     std::vector<uint8_t> state;
@@ -124,8 +143,7 @@ void Taviko::serializeSettings(Serializer& s) {
     if (s.isSaving()) {
         return;
     }
-    // A budget beyond a slice of a 100x machine, or none, is no setting a machine ran with.
-    if (cpuSpeed < 1 || cpuSpeed > 100000 || afterImageTime < 0 || afterImageTime > 1000000) {
+    if (!inStateRange(cpuSpeed, afterImageTime)) {
         throw StateException("a CPU speed or after-image time out of range");
     }
     o.set_warn_odd_access(warnOddAccess);
@@ -412,6 +430,14 @@ std::vector<std::string> Taviko::restoreHostState() {
     for (FDMgr::OpenFile f : hostState.files) {
         const std::string relative = f.host;
         f.host = fromRoot(relative);
+        // Lexically inside is not enough: a link in the root may lead out of it now.
+        if (!localDirectory->containsPath(f.host)) {
+            f.position = -1; // kept as a handle that fails
+            fdMgr->reopen(f);
+            problems.push_back("The file " + relative + " (handle " + std::to_string(f.handle) +
+                               ") leads outside the virtual root; the program finds it closed.");
+            continue;
+        }
         if (const std::string problem = fdMgr->reopen(f); !problem.empty()) {
             problems.push_back("The file " + relative + " (handle " + std::to_string(f.handle) +
                                ") " + problem + "; the program finds it closed.");
@@ -420,20 +446,15 @@ std::vector<std::string> Taviko::restoreHostState() {
     fdMgr->setCounter(hostState.fileCounter);
     findFileTable->setCounters(hostState.nextSearch, hostState.searchesMade);
     for (const FindFileTable::Saved& saved : hostState.searches) {
-        std::unique_ptr<SDFindFile> search =
-            createSDFindFile(fromRoot(saved.path).c_str(), saved.attrib);
+        const std::string host = fromRoot(saved.path);
+        std::unique_ptr<SDFindFile> search = localDirectory->containsPath(host)
+                                                 ? createSDFindFile(host.c_str(), saved.attrib)
+                                                 : nullptr;
         if (!search) {
             problems.push_back("The search " + saved.path + " cannot be made again.");
             continue;
         }
-        // Made again and brought to where it was.
-        for (uint32_t step = 0; step < saved.steps; ++step) {
-            if (step == 0) {
-                search->first();
-            } else {
-                search->next();
-            }
-        }
+        search->restore(saved.steps); // made again and brought to where it was
         findFileTable->put(saved.reference, saved.made, std::move(search));
     }
     if (tavikoDirectory && !hostState.currentDirectory.empty() &&

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -102,13 +103,30 @@ std::string FDMgr::reopen(const OpenFile& file) {
     files.erase(file.handle);
     // Opening again must not change the host: what would create or empty the file goes.
     const int flags = file.flags & ~(O_CREAT | O_TRUNC | O_EXCL);
-    Descriptor fd(file.position < 0 ? -1 : ::open(file.host.c_str(), flags | O_CLOEXEC));
+    // Non-blocking, so that a FIFO put at the path cannot hold the load; then as it was.
+    const bool room = files.size() < getLimit();
+    Descriptor fd(file.position < 0 || !room
+                      ? -1
+                      : ::open(file.host.c_str(), flags | O_NONBLOCK | O_CLOEXEC));
+    const int openError = errno;
     struct stat st {};
     std::string problem;
     if (file.position < 0) {
         problem = "could not be used when the state was saved";
-    } else if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-        problem = "is missing";
+    } else if (!room) {
+        // As open() does: the rest of the process keeps its share of the descriptors.
+        problem = "cannot be opened: the machine holds as many files as it may";
+    } else if (fd.get() < 0 && openError == ENXIO) {
+        problem = "is no longer a file"; // a FIFO to write that nothing reads
+    } else if (fd.get() < 0) {
+        problem = openError == ENOENT || openError == ENOTDIR
+                      ? std::string("is missing")
+                      : std::string("cannot be opened (") + std::strerror(openError) + ")";
+    } else if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = "is no longer a file";
+    } else if (const int status = ::fcntl(fd.get(), F_GETFL);
+               status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+        problem = "cannot be opened again";
     } else if (st.st_size != file.size || modificationTime(st) != file.mtime) {
         problem = "has changed since the state was saved";
     } else if (::lseek(fd.get(), file.position, SEEK_SET) != file.position) {

@@ -53,6 +53,17 @@ public:
         ++steps;
         return findNext();
     }
+    // Brings a search made again to where a saved one was: count calls of first and next.
+    // Once one finds nothing, so does every later one, changing nothing: those are only
+    // counted (a state may say four billion).
+    void restore(uint32_t count) {
+        for (uint32_t step = 0; step < count; ++step) {
+            if ((step == 0 ? first() : next()) != 0) {
+                steps = count;
+                return;
+            }
+        }
+    }
     uint32_t getSteps() const { return steps; }
     const std::string& getPath() const { return path; }
     unsigned char getAttrib() const { return attrib; }

@@ -63,6 +63,11 @@ void Thread::serialize(Serializer& s) {
     uint32_t watchA3 = cpu->getReturnA3();
     s.integer(watchPc);
     s.integer(watchA3);
+    // The watch is where the thread began: apart from it, the run loop would stop at the watch
+    // again and again without the thread ever ending.
+    if (s.isLoading() && (watchPc != startAddress || watchA3 != initialStack)) {
+        throw StateException("a thread whose return is not watched where it started");
+    }
     cpu->setReturnWatch(watchPc, watchA3);
     interruption->getBiosIntr()->serialize(s);
 }

@@ -202,6 +202,33 @@ quit
     EXPECT_EQ(run.status, 0);
 }
 
+TEST(Debug, HostileInputStaysInsideMemoryAndTheTranscriptReadable) {
+    // Addresses past memory and past 32 bits, a NUL and an escape in a command, a line of 2000
+    // bytes, watches over all of memory again and again, and input that ends in the middle of
+    // a line.
+    std::string input = "x 0xffffffff 32\n"
+                        "x 0x11fff8 32\n"
+                        "dis 0x120000\n"
+                        "dis 0x11fffe 10\n"
+                        "break start+0xffffffff\n"
+                        "until start+0xfffffff0\n"
+                        "poke 0x11ffff 0xabcdef 3\n"
+                        "x 0x11fff0\n"
+                        "watch 0x9000:0xffffffff\n"
+                        "watch 0x11ffff:2\n";
+    input += std::string("x\0y\n", 4);
+    input += "break \x1b[2J\n";
+    input += std::string(2000, 'b') + "\n";
+    input += "break " + std::string(2000, 'c') + "\n";
+    for (int i = 0; i < 5; ++i) {
+        input += "watch rw 0:0x120000\n"; // the last ones pass the bound on watched bytes
+    }
+    input += "set pc=0xffffff\ndis\nregs";
+    const HeadlessRun run = debug(example("files"), input);
+    expectGolden("debug_hostile_input", transcript(run));
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST(Debug, EndOfInputQuitsWithoutAPromptOrRunningOn) {
     const HeadlessRun run = debug(example("timers"), "break tick\n", {"--dump-regs"});
     EXPECT_EQ(run.out.find("(velmo)"), std::string::npos);

@@ -32,10 +32,12 @@ inline std::string quoted(const std::string& arg) {
 }
 
 // velmo-headless with args, HOME pointing at an empty folder unless --home is given; run in
-// cwd when one is given.
-inline HeadlessRun runHeadless(const std::vector<std::string>& args, const std::string& cwd = {}) {
+// cwd when one is given, after the shell command before (such as a ulimit) when one is given.
+inline HeadlessRun runHeadless(const std::vector<std::string>& args, const std::string& cwd = {},
+                               const std::string& before = {}) {
     TempDir scratch;
     std::string cmd = cwd.empty() ? std::string() : "cd " + quoted(cwd) + " && ";
+    cmd += before.empty() ? std::string() : before + " && ";
     cmd += "HOME=" + quoted(scratch.root()) + " " +
            quoted(std::string(VELMO_BINARY_DIR) + "/velmo-headless");
     for (const std::string& a : args) {

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -216,6 +219,161 @@ TEST(SaveState, AReplayMayStartFromAState) {
     EXPECT_EQ(played.status, 0) << played.err;
     EXPECT_NE(played.out.find("end ended"), std::string::npos)
         << "the state waited for the button the replay pressed: " << played.out;
+}
+
+} // namespace
+
+namespace {
+
+// The files of dir, hidden ones included, by name.
+std::vector<std::string> names(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        out.push_back(e.path().filename().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(SaveState, ASaveCutShortByTheFileSizeLimitKeepsTheOldStateAndSaysSo) {
+    TempDir dir;
+    const std::string busy = busyProgram(dir);
+    dir.mkdir("root");
+    dir.mkdir("states");
+    const std::string state = dir.path("states/s.vst");
+    ASSERT_EQ(
+        runHeadless({"--root", dir.path("root"), "--slices", "5", "--save-state", state, busy})
+            .status,
+        0);
+    const std::string old = TempDir::read(state);
+    ASSERT_GT(old.size(), 4096u) << "the state must not fit in the limit below";
+
+    // 8 blocks of 512 bytes: the program's few bytes fit, the state does not.
+    const HeadlessRun cut =
+        runHeadless({"--root", dir.path("root"), "--slices", "20", "--save-state", state, busy}, {},
+                    "ulimit -f 8");
+    EXPECT_EQ(cut.status, 1) << "not killed by the limit's signal: " << cut.err;
+    EXPECT_NE(cut.err.find("cannot write the state " + state), std::string::npos) << cut.err;
+    EXPECT_EQ(TempDir::read(state), old);
+    EXPECT_EQ(names(dir.path("states")), std::vector<std::string>{"s.vst"})
+        << "no temporary file left behind";
+}
+
+} // namespace
+
+namespace {
+
+// How to run a command as a user without root's overrides of permissions: nothing when this
+// is no root, setpriv to nobody when it is and can; nullopt when neither.
+std::optional<std::string> asUnprivileged() {
+    if (::geteuid() != 0) {
+        return std::string();
+    }
+    const std::string setpriv = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    if (std::system((setpriv + " true >/dev/null 2>&1").c_str()) != 0) {
+        return std::nullopt;
+    }
+    return setpriv + " ";
+}
+
+TEST(SaveState, AFolderThatTakesNoNewFileIsFoundBeforeTheRun) {
+    const auto prefix = asUnprivileged();
+    if (!prefix) {
+        GTEST_SKIP() << "no way to drop root's permissions (setpriv)";
+    }
+    TempDir dir;
+    std::filesystem::permissions(dir.root(), std::filesystem::perms::all);
+    const std::string busy = busyProgram(dir);
+    dir.mkdir("root");
+    dir.mkdir("home");
+    std::filesystem::permissions(dir.path("root"), std::filesystem::perms::all);
+    std::filesystem::permissions(dir.path("home"), std::filesystem::perms::all);
+    // The state itself may be written, but not the temporary file beside it.
+    dir.mkdir("states");
+    const std::string state = dir.write("states/s.vst", "old state");
+    std::filesystem::permissions(
+        state, std::filesystem::perms::all & ~std::filesystem::perms::others_exec &
+                   ~std::filesystem::perms::group_exec & ~std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir.path("states"), std::filesystem::perms::owner_all |
+                                                         std::filesystem::perms::group_read |
+                                                         std::filesystem::perms::group_exec |
+                                                         std::filesystem::perms::others_read |
+                                                         std::filesystem::perms::others_exec);
+    const std::string cmd = *prefix + "env HOME=" + quoted(dir.path("home")) + " " +
+                            quoted(std::string(VELMO_BINARY_DIR) + "/velmo-headless") + " --root " +
+                            quoted(dir.path("root")) + " --slices 5 --stats --save-state " +
+                            quoted(state) + " " + quoted(busy) + " >" + quoted(dir.path("out")) +
+                            " 2>" + quoted(dir.path("err"));
+    const int raw = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << TempDir::read(dir.path("err"));
+    EXPECT_NE(TempDir::read(dir.path("err"))
+                  .find("Cannot write --save-state " + state + ": the folder " +
+                        dir.path("states") + " is not writable"),
+              std::string::npos)
+        << TempDir::read(dir.path("err"));
+    EXPECT_EQ(TempDir::read(dir.path("out")), "") << "no run: no --stats line";
+    EXPECT_EQ(TempDir::read(state), "old state");
+}
+
+} // namespace
+
+namespace {
+
+// A state is never written that could not be loaded: settings a state cannot keep are refused
+// before the run.
+TEST(SaveState, SettingsAStateCannotKeepAreRefusedBeforeTheRun) {
+    struct Case {
+        const char* setting;
+        bool saved;
+    } cases[] = {
+        {"Common.Speed.CpuSpeed=1", true},       {"Common.Speed.CpuSpeed=100000", true},
+        {"Common.Speed.CpuSpeed=0", false},      {"Common.Speed.CpuSpeed=-5", false},
+        {"Common.Speed.CpuSpeed=100001", false}, {"Common.LCD.AfterImageTime=0", true},
+        {"Common.LCD.AfterImageTime=-1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        TempDir dir;
+        const std::string state = dir.path("s.vst");
+        const HeadlessRun save =
+            runHeadless({"--root", dir.root(), "--set", c.setting, "--slices", "3", "--stats",
+                         "--save-state", state, example("clock")});
+        if (c.saved) {
+            ASSERT_EQ(save.status, 0) << save.err;
+            const HeadlessRun load =
+                runHeadless({"--root", dir.root(), "--load-state", state, "--slices", "3"});
+            EXPECT_EQ(load.status, 0) << "a state it wrote: " << load.err;
+        } else {
+            EXPECT_EQ(save.status, 1);
+            EXPECT_NE(save.err.find("a state keeps Common.Speed.CpuSpeed from 1 to 100000"),
+                      std::string::npos)
+                << save.err;
+            EXPECT_EQ(save.out, "") << "refused before the run";
+            EXPECT_FALSE(std::filesystem::exists(state));
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SaveState, AReplaysStateThatCannotBeLoadedIsAStatusTwoWithOrWithoutFile) {
+    TempDir dir;
+    const std::string replay =
+        dir.write("r.txt", "velmo-replay 1\nprogram x.exf\nsha256 " + std::string(64, '0') +
+                               "\nstate missing.vst\nend 5\n");
+    for (const bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile ? "FILE given" : "FILE from the state");
+        std::vector<std::string> args = {"--root", dir.root(), "--replay", replay, "--force"};
+        if (withFile) {
+            args.push_back(example("files"));
+        }
+        const HeadlessRun run = runHeadless(args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("missing.vst"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("cannot be loaded"), std::string::npos) << run.err;
+    }
 }
 
 } // namespace

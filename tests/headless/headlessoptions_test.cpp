@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -229,6 +231,67 @@ TEST(HeadlessOptions, OutputsAreCheckedBeforeTheRun) {
             EXPECT_NE(problem.find(c.problem), std::string::npos) << c.args[1] << ": " << problem;
         }
     }
+}
+
+// Names relative to the current directory, of files that may not exist yet, and the files
+// read beside the program and the options: the symbols and the configuration.
+TEST(HeadlessOptions, AnOutputNamedAnotherWayIsStillTheSameFile) {
+    TempDir dir;
+    dir.write("p.exf", "x");
+    dir.write("p.sym", "start 0x8000\n");
+    dir.mkdir("sub");
+    dir.mkdir("home/.velmo");
+    dir.write("home/.velmo/option.cfg", "");
+    struct Case {
+        std::vector<std::string> args;
+        const char* problem; // empty: none
+    } cases[] = {
+        {{"--trace", "--trace-file", "x.log", "--log-calls", "./x.log"}, "also the file of"},
+        {{"--screenshot", "sub/../new.png", "--report", "new.png"}, "also the file of"},
+        {{"--trace", "--trace-file", "x.log", "--log-calls", "y.log"}, ""},
+        {{"--save-state", "./p.exf"}, "would overwrite the program"},
+        {{"--trace", "--trace-file", "p.sym"}, "would overwrite the symbol file p.sym"},
+        {{"--log-calls", "./sub/../p.sym"}, "would overwrite the symbol file"},
+        {{"--home", "home", "--report", "home/.velmo/option.cfg"},
+         "would overwrite the configuration file"},
+        {{"--home", "home", "--wav", "./home/.velmo/velmo.ini"},
+         "would overwrite the configuration file"},
+    };
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.root());
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"velmo-headless"};
+        for (const std::string& a : c.args) {
+            argv.push_back(a.c_str());
+        }
+        argv.push_back("p.exf");
+        const auto options = HeadlessOptions::parse(static_cast<int>(argv.size()), argv.data());
+        ASSERT_TRUE(options);
+        const std::string problem = options->outputProblem();
+        if (*c.problem == 0) {
+            EXPECT_EQ(problem, "") << c.args.back();
+        } else {
+            EXPECT_NE(problem.find(c.problem), std::string::npos)
+                << c.args.back() << ": " << problem;
+        }
+    }
+    std::filesystem::current_path(before);
+}
+
+TEST(HeadlessOptions, AnEmptyValueIsAUsageError) {
+    for (const char* option :
+         {"--root", "--home", "--set", "--slices", "--screenshot", "--wav", "--report",
+          "--expect-screen", "--replay", "--save-state", "--load-state", "--log-calls", "--until",
+          "--dump-mem", "--press", "--clock", "--exit-code-from"}) {
+        try {
+            parse({option, "", "p.exf"});
+            ADD_FAILURE() << option << " \"\" accepted";
+        } catch (const UsageError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(option) + ": an empty value");
+        }
+    }
+    EXPECT_THROW(parse({"--slices", "3", ""}), UsageError) << "an empty FILE";
+    EXPECT_TRUE(parse({"--dump-screen", "p.exf"})) << "flags take no value";
 }
 
 TEST(HeadlessOptions, SettingsGoThroughTheOptionStore) {

@@ -118,4 +118,12 @@ TEST(RunReport, IsJsonWithEscapesAndOnlyTheDumpsAskedFor) {
     EXPECT_EQ(json.find(",\n}"), std::string::npos) << "no comma after the last field";
 }
 
+TEST(RunReport, AFileNameOfNoUtf8StaysValidJson) {
+    RunReport report;
+    report.file = "\x83\x41-\xe3\x82\xa2-\xe3\x82.exf"; // Shift-JIS, UTF-8, cut UTF-8
+    EXPECT_NE(report.json().find("\"file\": \"\\u0083A-\xe3\x82\xa2-\\u00e3\\u0082.exf\""),
+              std::string::npos)
+        << report.json();
+}
+
 } // namespace

@@ -1,8 +1,11 @@
 #include "host/common/boundedread.h"
 
+#include "support/fifo.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -32,6 +35,17 @@ TEST(BoundedRead, ReadsWholeFilesUpToTheLimitAndStopsPastIt) {
         EXPECT_EQ(read.bytes.size(), c.size);
     }
     EXPECT_EQ(BoundedRead::file(dir.path("big"), 1 << 20).bytes, big);
+}
+
+TEST(BoundedRead, AFifoWithNoWriterReadsAsEmptyAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    BoundedRead read;
+    EXPECT_TRUE(returnsWithoutAPeer(fifo, [&] { read = BoundedRead::file(fifo, 100); }))
+        << "waited for a writer";
+    EXPECT_TRUE(read.opened);
+    EXPECT_EQ(read.bytes, "");
 }
 
 } // namespace

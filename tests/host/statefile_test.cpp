@@ -4,6 +4,7 @@
 #include "host/common/pngreader.h"
 #include "main/taviko.h"
 #include "memory/memory.h"
+#include "support/fifo.h"
 #include "support/tempdir.h"
 #include "thread/thread.h"
 #include "wbios/watchdt.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -134,6 +136,27 @@ TEST(StateFile, BadFilesAreRefusedByNameAndTheMachineStaysAsItWas) {
     }
     EXPECT_THROW(StateFile::load(*machine, dir.path("missing.vst")), StateException);
     EXPECT_THROW(StateFile::load(*machine, dir.root()), StateException) << "a folder";
+    const std::string fifo = dir.path("fifo.vst");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(returnsWithoutAPeer(fifo, [&] {
+        EXPECT_THROW(StateFile::load(*machine, fifo), StateException) << "a FIFO";
+    })) << "a FIFO with no writer was waited on";
+}
+
+TEST(StateFile, AStateWrittenThroughALinkReplacesTheFileItNamesNotTheLink) {
+    TempDir dir;
+    dir.mkdir("kept");
+    const std::string real = dir.write("kept/s.vst", "old");
+    const std::string link = dir.link("s.vst", real);
+    const std::vector<uint8_t> bytes = {1, 2, 3};
+    StateFile::write(link, bytes);
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays";
+    EXPECT_EQ(TempDir::read(real), std::string("\x01\x02\x03"));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path("kept"))) {
+        names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"s.vst"}) << "no temporary file left";
 }
 
 TEST(StateFile, ASavedMachineLoadsIntoAnother) {

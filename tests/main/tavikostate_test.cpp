@@ -52,6 +52,22 @@ private:
     }
 };
 
+// A search of two entries that counts the calls made of it.
+class ShortSearch : public SDFindFile {
+public:
+    ShortSearch(const char* path, unsigned char attrib, uint64_t* calls)
+        : SDFindFile(path, attrib), calls(calls) {}
+    int findFirst() override { return entry(); }
+    int findNext() override { return entry(); }
+
+private:
+    int entry() {
+        ++*calls;
+        return getSteps() <= 2 ? 0 : 2;
+    }
+    uint64_t* calls;
+};
+
 std::tm day(int hour) {
     std::tm t{};
     t.tm_year = 2025 - 1900;
@@ -189,6 +205,11 @@ TEST_F(State, ARefusedStateLeavesTheMachineUntouched) {
     const auto thrd = std::search(good.begin(), good.end(), threads.begin(), threads.end());
     const std::size_t mainState = (thrd - good.begin()) + 8 + 4 + 1 + 16 + 8 * 4 + 4 + 2 + 2;
     cases.push_back({"a thread state", changed(mainState, 9)});
+    // The main thread's start, no longer where its return is watched: the run would stop at
+    // the watch for ever without the thread ending.
+    const std::size_t mainStart = (thrd - good.begin()) + 8 + 4 + 1 + 4;
+    cases.push_back({"a start apart from the return watch",
+                     changed(mainStart, static_cast<uint8_t>(good[mainStart] + 1))});
 
     Machine m = busy(25);
     Machine twin = busy(25); // the same file, the same bytes at the same places
@@ -258,10 +279,18 @@ TEST_F(State, FilesAreOpenedAgainOrReportedByName) {
         std::function<void()> change;
         const char* problem; // null: opened again
     };
+    TempDir outside;
     const std::vector<Case> cases = {
         {"unchanged", [] {}, nullptr},
         {"appended to", [&] { std::ofstream(path, std::ios::app) << "x"; }, "has changed"},
         {"missing", [&] { std::filesystem::remove(path); }, "is missing"},
+        // The same bytes and time, but reached through a link that leads out of the root.
+        {"a link out of the root",
+         [&] {
+             std::filesystem::rename(path, outside.path("log.txt"));
+             std::filesystem::create_symlink(outside.path("log.txt"), path);
+         },
+         "leads outside the virtual root"},
     };
     std::string content;
     {
@@ -325,6 +354,28 @@ TEST_F(State, ASearchIsMadeAgainAndBroughtToWhereItWas) {
     EXPECT_EQ(search->getSteps(), searches[0].steps);
     EXPECT_EQ(search->getDta().name, "E" + std::to_string(searches[0].steps) + ".TXT");
     EXPECT_EQ(b->getFindFileTable().getNext(), a->getFindFileTable().getNext());
+}
+
+TEST_F(State, ASearchPastItsEndIsNotSteppedThroughAgain) {
+    // A state may say a search took any number of steps; past its end they find nothing.
+    std::vector<uint8_t> state = busy(40)->saveState();
+    const std::string pattern = "*.exf";
+    const auto at = std::search(state.begin(), state.end(), pattern.begin(), pattern.end());
+    ASSERT_NE(at, state.end());
+    const std::size_t stepsAt = (at - state.begin()) + pattern.size() + 1; // after the attribute
+    const uint32_t steps = 1000000;
+    for (int i = 0; i < 4; ++i) {
+        state[stepsAt + i] = static_cast<uint8_t>(steps >> (8 * i));
+    }
+    Machine b = machine();
+    uint64_t calls = 0;
+    b->setFindFiles([&calls](const char* p, unsigned char attrib) {
+        return std::unique_ptr<SDFindFile>(std::make_unique<ShortSearch>(p, attrib, &calls));
+    });
+    b->loadState(state);
+    ASSERT_EQ(b->getFindFileTable().describe().size(), 1u);
+    EXPECT_EQ(b->getFindFileTable().describe()[0].steps, steps) << "saved again as it was";
+    EXPECT_EQ(calls, 3u) << "two entries and the step that found none";
 }
 
 TEST_F(State, AStateNamesItsProgramAndSettingsComeWithIt) {

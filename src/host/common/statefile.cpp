@@ -160,7 +160,14 @@ StateFile::Contents StateFile::decode(std::span<const uint8_t> file) {
 }
 
 void StateFile::write(const std::string& path, std::span<const uint8_t> bytes) {
-    const std::filesystem::path target(path);
+    // Through a link to the file it names: the rename would replace the link itself.
+    std::filesystem::path target(path);
+    std::error_code linkError;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, linkError))) {
+        if (auto real = std::filesystem::canonical(target, linkError); !linkError) {
+            target = std::move(real);
+        }
+    }
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     // Hidden beside the target (appended apart: GCC -O3 warns falsely about "." + string).
@@ -194,7 +201,7 @@ void StateFile::write(const std::string& path, std::span<const uint8_t> bytes) {
     if (::close(fd.release()) != 0) {
         fail("close");
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
         fail("rename");
     }
     // The rename itself on the disk.
@@ -205,7 +212,8 @@ void StateFile::write(const std::string& path, std::span<const uint8_t> bytes) {
 }
 
 std::vector<uint8_t> StateFile::read(const std::string& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO with no writer is refused rather than waited on.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
         throw StateException(std::string("it cannot be opened: ") + std::strerror(errno));

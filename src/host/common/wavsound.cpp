@@ -77,6 +77,7 @@ int WavSound::createFile() {
     const auto h = header(0);
     if (f < 0 || !writeAll(f, h.data(), h.size(), 0)) {
         failed = true;
+        writeError.store(errno != 0 ? errno : EIO);
         Log::getInstance()->output(Log::LogLevel::Warning,
                                    "\nWarning. Cannot write the sound file %s: %s\n", path.c_str(),
                                    std::strerror(errno));
@@ -92,10 +93,12 @@ int WavSound::createFile() {
 int WavSound::writeBlock(const unsigned char* block, int length) {
     const int f = fd.load();
     const uint32_t at = dataBytes.load();
-    if (f < 0 || length <= 0 || static_cast<uint32_t>(length) > maxDataBytes - at) {
+    if (f < 0 || length <= 0 || static_cast<uint32_t>(length) > maxDataBytes - at ||
+        writeError.load() != 0) {
         return -1;
     }
     if (!writeAll(f, block, static_cast<std::size_t>(length), headerBytes + off_t{at})) {
+        writeError.store(errno != 0 ? errno : EIO);
         return -1;
     }
     dataBytes.store(at + static_cast<uint32_t>(length));
@@ -114,6 +117,8 @@ void WavSound::finish() {
         return;
     }
     const auto h = header(dataBytes.load());
-    writeAll(f, h.data(), h.size(), 0);
+    if (!writeAll(f, h.data(), h.size(), 0) && writeError.load() == 0) {
+        writeError.store(errno != 0 ? errno : EIO);
+    }
     ::close(f);
 }

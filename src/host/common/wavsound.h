@@ -19,6 +19,8 @@ public:
     // Once the file is open, only async-signal-safe calls: a SIGINT/SIGTERM handler may call it.
     void finish();
     uint32_t getDataBytes() const { return dataBytes.load(); }
+    // Why the file misses sound it was given (the error of the write that failed), or 0.
+    int getWriteError() const { return writeError.load(); }
 
 protected:
     int openDevice() override;
@@ -32,5 +34,7 @@ private:
     std::atomic<int> fd{-1};
     std::atomic<uint32_t> dataBytes{0};
     std::atomic<bool> finished{false};
+    // Set by the first write that failed; later blocks are dropped, not written after a gap.
+    std::atomic<int> writeError{0};
     bool failed = false;
 };

@@ -41,6 +41,23 @@ std::string hex6(uint32_t v) {
     return text;
 }
 
+// Input as an error shows it: control bytes as \xNN, and cut short, so that a hostile line
+// cannot garble or flood the transcript.
+std::string shown(const std::string& word, std::size_t longest) {
+    std::string out;
+    for (std::size_t i = 0; i < word.size() && i < longest; ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        if (c < 0x20 || c == 0x7F) {
+            char text[8];
+            std::snprintf(text, sizeof text, "\\x%02x", c);
+            out += text;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return word.size() > longest ? out + "..." : out;
+}
+
 const char* stateName(ThreadState s) {
     switch (s) {
     case threadstate::waitingKey:
@@ -75,7 +92,7 @@ void DebugSession::print(const std::string& text) {
 }
 
 void DebugSession::error(const std::string& command, const std::string& message) {
-    print(command + ": " + message);
+    print(shown(command, 64) + ": " + shown(message, 256));
 }
 
 std::string DebugSession::where(uint32_t address) const {
@@ -312,6 +329,18 @@ void DebugSession::doWatch(const std::vector<std::string>& args) {
         error("watch", std::string("no address or length in '") + range + "'");
         return;
     }
+    // Each watched byte is kept and compared after every instruction: a bound on them all
+    // keeps a script of many large watches from taking the host's memory.
+    constexpr uint64_t mostWatched = uint64_t{4} * Memory::size;
+    uint64_t watched = *length;
+    for (const Debugger::Watchpoint& w : debugger.watchpoints()) {
+        watched += w.length;
+    }
+    if (watched > mostWatched) {
+        error("watch", "the watchpoints would cover more than " + std::to_string(mostWatched) +
+                           " bytes in all (delete some)");
+        return;
+    }
     const int n = debugger.addWatchpoint(*address, *length, access);
     const char* kind = access == Debugger::Access::Read    ? "r"
                        : access == Debugger::Access::Write ? "w"
@@ -416,8 +445,10 @@ void DebugSession::doExamine(const std::vector<std::string>& args) {
     const std::optional<uint32_t> at = args.empty() ? std::nullopt : debugger.parseAddress(args[0]);
     const uint32_t length =
         args.size() > 1 ? debugger.parseAddress(args[1]).value_or(0) : uint32_t{16};
-    if (args.empty() || args.size() > 2 || !at.has_value() || length == 0 || length > 0x10000) {
-        error("x", "x ADDR [LEN] with LEN at most 65536");
+    // Addresses are 24 bits: beyond them a dump would wrap around to the start of memory.
+    if (args.empty() || args.size() > 2 || !at.has_value() || *at > 0xFFFFFF || length == 0 ||
+        length > 0x10000) {
+        error("x", "x ADDR [LEN] with ADDR at most 0xffffff and LEN at most 65536");
         return;
     }
     const uint32_t from = at.value_or(0);
@@ -446,6 +477,10 @@ void DebugSession::doDisassemble(const std::vector<std::string>& args) {
     const uint32_t n = args.size() > 1 ? debugger.parseAddress(args[1]).value_or(0) : uint32_t{8};
     if (args.size() > 2 || !at.has_value() || n == 0 || n > 1000) {
         error("dis", "dis [ADDR] [N] with N at most 1000");
+        return;
+    }
+    if (*at >= Memory::size) {
+        error("dis", hex6(*at) + " is outside device memory");
         return;
     }
     const unsigned char* ram = machine.getMemory().data();

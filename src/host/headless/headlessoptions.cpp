@@ -10,6 +10,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -139,20 +140,32 @@ ExitCodeSource parseExitCode(const std::string& text) {
                      ": expected a register (d0-d3, a0-a3, pc, mdr, psw) or mem:ADDR");
 }
 
-// Why path cannot be written, or empty.
-std::string writeProblem(const std::string& path) {
+// Why path cannot be written, or empty. besideToo: it is written as a new file beside it and
+// renamed over it, so its folder must take new files even when the file is there.
+std::string writeProblem(const std::string& path, bool besideToo) {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
+    // A file written beside and renamed goes where a link to it leads.
+    fs::path folder = fs::path(path).parent_path();
+    if (besideToo && fs::exists(status) && fs::is_symlink(fs::symlink_status(path, error))) {
+        if (const fs::path real = fs::canonical(path, error); !error) {
+            folder = real.parent_path();
+        }
+    }
+    if (folder.empty()) {
+        folder = ".";
+    }
     if (fs::exists(status)) {
         if (!fs::is_regular_file(status)) {
             return "it is not a regular file";
         }
-        return ::access(path.c_str(), W_OK) == 0 ? std::string() : "it is not writable";
-    }
-    fs::path folder = fs::path(path).parent_path();
-    if (folder.empty()) {
-        folder = ".";
+        if (::access(path.c_str(), W_OK) != 0) {
+            return "it is not writable";
+        }
+        if (!besideToo) {
+            return {};
+        }
     }
     if (!fs::is_directory(fs::status(folder, error))) {
         return "the folder " + folder.string() + " does not exist";
@@ -162,32 +175,48 @@ std::string writeProblem(const std::string& path) {
                : "the folder " + folder.string() + " is not writable";
 }
 
-// The same file, through links and relative names, whether or not it exists yet.
+// The same file, through links and relative names, whether or not it exists yet (absolute
+// first: a relative name of a file yet to be made stays relative in weakly_canonical).
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code errorA;
     std::error_code errorB;
-    const auto pathA = std::filesystem::weakly_canonical(a, errorA);
-    const auto pathB = std::filesystem::weakly_canonical(b, errorB);
+    const auto pathA =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(a, errorA), errorA);
+    const auto pathB =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(b, errorB), errorB);
     return !errorA && !errorB && pathA == pathB;
 }
 
 } // namespace
 
 std::vector<HeadlessOptions::NamedFile> HeadlessOptions::inputs() const {
-    std::vector<NamedFile> files{{"FILE", &file},
-                                 {"--expect-screen", &expectScreen},
-                                 {"--replay", &replay},
-                                 {"--load-state", &loadState}};
-    std::erase_if(files, [](const NamedFile& f) { return f.path->empty(); });
+    std::vector<NamedFile> files{{"FILE", file},
+                                 {"--expect-screen", expectScreen},
+                                 {"--replay", replay},
+                                 {"--load-state", loadState}};
+    // Read with the program (labels, fault places) and before it (the settings).
+    if (!file.empty()) {
+        files.push_back(
+            {"symbol file", std::filesystem::path(file).replace_extension(".sym").string()});
+    }
+    const char* environmentHome = std::getenv("HOME");
+    const std::string configuration = !home.empty()                ? home
+                                      : environmentHome != nullptr ? environmentHome
+                                                                   : "";
+    if (!configuration.empty()) {
+        files.push_back({"configuration file", configuration + "/.velmo/option.cfg"});
+        files.push_back({"configuration file", configuration + "/.velmo/velmo.ini"});
+    }
+    std::erase_if(files, [](const NamedFile& f) { return f.path.empty(); });
     return files;
 }
 
 std::vector<HeadlessOptions::NamedFile> HeadlessOptions::outputs() const {
-    std::vector<NamedFile> files{{"--screenshot", &screenshot}, {"--wav", &wav},
-                                 {"--report", &report},         {"--junit", &junit},
-                                 {"--save-state", &saveState},  {"--log-calls", &logCalls},
-                                 {"--trace-file", &traceFile}};
-    std::erase_if(files, [](const NamedFile& f) { return f.path->empty(); });
+    std::vector<NamedFile> files{{"--screenshot", screenshot}, {"--wav", wav},
+                                 {"--report", report},         {"--junit", junit},
+                                 {"--save-state", saveState},  {"--log-calls", logCalls},
+                                 {"--trace-file", traceFile}};
+    std::erase_if(files, [](const NamedFile& f) { return f.path.empty(); });
     return files;
 }
 
@@ -195,21 +224,24 @@ std::string HeadlessOptions::outputProblem() const {
     const std::vector<NamedFile> in = inputs();
     const std::vector<NamedFile> out = outputs();
     for (auto o = out.begin(); o != out.end(); ++o) {
-        const std::string named = std::string(o->option) + " " + *o->path;
+        const std::string named = std::string(o->option) + " " + o->path;
         for (const NamedFile& i : in) {
-            if (sameFile(*o->path, *i.path)) {
+            if (sameFile(o->path, i.path)) {
+                const std::string what = i.option;
                 return named + " would overwrite the " +
-                       (i.option == std::string("FILE") ? std::string("program")
-                                                        : std::string(i.option) + " file") +
-                       " " + *i.path;
+                       (what == "FILE"           ? std::string("program")
+                        : what.starts_with("--") ? what + " file"
+                                                 : what) +
+                       " " + i.path;
             }
         }
         for (auto other = out.begin(); other != o; ++other) {
-            if (sameFile(*o->path, *other->path)) {
+            if (sameFile(o->path, other->path)) {
                 return named + " is also the file of " + other->option;
             }
         }
-        if (const std::string problem = writeProblem(*o->path); !problem.empty()) {
+        const bool renamed = o->option == std::string("--save-state");
+        if (const std::string problem = writeProblem(o->path, renamed); !problem.empty()) {
             return "Cannot write " + named + ": " + problem;
         }
     }
@@ -313,9 +345,10 @@ one line a second counts the rest.
 
 Exit status:
   0  the run ended: the program ended, or the slice limit came with no --until asked for
-  1  a usage error, found before the run (an output that cannot be written, or that would
-     overwrite an input, is one)
-  2  FILE, or the state of --load-state, cannot be loaded
+  1  a usage error, found before the run (an empty value, an output that cannot be written,
+     or that would overwrite an input, is one); also an output that could not be written
+     whole after all (a full disk), the old --save-state file then left as it was
+  2  FILE, or the state of --load-state or of the replay, cannot be loaded
   3  --stop-on-fault ended the run at a fault
   4  an expectation (--expect-screen) failed; with --suite, a case failed
   5  --until was given and the slice limit came first
@@ -384,6 +417,17 @@ std::optional<HeadlessOptions> HeadlessOptions::parse(int argc, const char* cons
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         throw UsageError(e.what());
+    }
+    // An empty value would quietly ask for nothing: --expect-screen "$EXPECTED" with the
+    // variable unset would check no screen and pass.
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->get_expected_min() > 0 &&
+            std::any_of(option->results().begin(), option->results().end(),
+                        [](const std::string& r) { return r.empty(); })) {
+            throw UsageError(
+                (option->get_name().empty() ? std::string("FILE") : option->get_name()) +
+                ": an empty value");
+        }
     }
     if (wantsHelp) {
         std::cout << help();

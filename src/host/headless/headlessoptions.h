@@ -91,10 +91,11 @@ struct HeadlessOptions : ConfigOptions {
     unsigned shard = 1; // --shard K/N
     unsigned shards = 1;
 
-    // The files the run reads and writes, with the option that names each.
+    // The files the run reads and writes, with the option that names each (or what the file
+    // is, for the ones read beside them: the program's symbols, the configuration).
     struct NamedFile {
         const char* option;
-        const std::string* path;
+        std::string path;
     };
     std::vector<NamedFile> inputs() const;
     std::vector<NamedFile> outputs() const;

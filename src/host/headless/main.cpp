@@ -44,6 +44,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -51,6 +52,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -152,8 +154,9 @@ bool sameProgram(const std::string& a, const std::string& b) {
 }
 
 // The replay's input, settings and clock, joined to the command line's (which wins where
-// both say something); a message when it cannot be played.
-std::string joinReplay(HeadlessOptions& options) {
+// both say something); a message when it cannot be played, with status the exit status.
+std::string joinReplay(HeadlessOptions& options, int& status) {
+    status = exitstatus::usage;
     Replay replay;
     std::string error;
     if (!replay.read(options.replay, &error)) {
@@ -170,6 +173,8 @@ std::string joinReplay(HeadlessOptions& options) {
             try {
                 options.file = programOfState(options.loadState);
             } catch (const StateException& e) {
+                // As when FILE is given and the state is read below: a load error.
+                status = exitstatus::load;
                 return "the replay " + options.replay + " starts from the state " +
                        options.loadState + ", which cannot be loaded: " + e.getReason();
             }
@@ -208,9 +213,10 @@ std::string joinReplay(HeadlessOptions& options) {
 
 int run(HeadlessOptions options) {
     if (!options.replay.empty()) {
-        if (const std::string problem = joinReplay(options); !problem.empty()) {
+        int status = exitstatus::usage;
+        if (const std::string problem = joinReplay(options, status); !problem.empty()) {
             std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
-            return exitstatus::usage;
+            return status;
         }
     }
     // A state to start from: read and checked whole before anything else.
@@ -257,6 +263,13 @@ int run(HeadlessOptions options) {
     // An output that cannot be written is found before the run, and never replaces an input.
     if (const std::string problem = options.outputProblem(); !problem.empty()) {
         std::fprintf(stderr, "velmo-headless: %s\n", problem.c_str());
+        return exitstatus::usage;
+    }
+    // A state to start from brings settings that a state keeps.
+    if (const std::string problem = Taviko::stateSettingsProblem(settings);
+        !options.saveState.empty() && options.loadState.empty() && !problem.empty()) {
+        std::fprintf(stderr, "velmo-headless: --save-state %s: %s\n", options.saveState.c_str(),
+                     problem.c_str());
         return exitstatus::usage;
     }
     // The file gets every block the players make, whatever the desktop's sound setting.
@@ -423,6 +436,31 @@ int run(HeadlessOptions options) {
     // A run shorter than a millisecond still has a speed.
     const double hostSeconds = std::chrono::duration<double>(hostTime).count();
 
+    if (wav) {
+        wav->finish();
+        if (const int error = wav->getWriteError(); error != 0) {
+            std::fprintf(stderr, "velmo-headless: the sound file %s is incomplete: %s\n",
+                         options.wav.c_str(), std::strerror(error));
+            outputFailed = true;
+        }
+    }
+    // A trace or call log cut short (a full disk) is no success either.
+    for (const auto& [file, option, path] :
+         {std::tuple{traceFile.get(), "--trace-file", &options.traceFile},
+          std::tuple{callFile.get(), "--log-calls", &options.logCalls}}) {
+        if (file == nullptr) {
+            continue;
+        }
+        errno = 0;
+        const bool flushed = std::fflush(file) == 0;
+        const int error = errno;
+        if (!flushed || std::ferror(file) != 0) {
+            std::fprintf(stderr, "velmo-headless: cannot write %s %s: %s\n", option, path->c_str(),
+                         error != 0 ? std::strerror(error) : "a write failed");
+            outputFailed = true;
+        }
+    }
+
     driver.noteFault();
 
     RunReport report;
@@ -545,6 +583,9 @@ int runSuite(const HeadlessOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails with EFBIG, which every writer reports (a device
+    // program's as disk full), instead of the signal ending the process mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         const auto options = HeadlessOptions::parse(argc, argv);
         if (!options) {
