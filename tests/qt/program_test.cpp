@@ -56,4 +56,15 @@ TEST(Program, AMissingRootIsToldAndTheDesktopStartsWithoutDriveB) {
     EXPECT_NE(run.err.find("/missing-root does not exist"), std::string::npos) << run.err;
 }
 
+// A program's write past the file-size limit fails as a full disk would; the desktop goes on.
+TEST(Program, AFileSizeLimitDoesNotEndTheDesktop) {
+    TempDir home;
+    TempDir root;
+    const ProgramRun run = velmo("timeout -s TERM 8 prlimit --fsize=4 env",
+                                 "--home " + home.root() + " --root " + root.root() + " " +
+                                     VELMO_BINARY_DIR + "/examples/files.exf");
+    EXPECT_EQ(run.status, 124) << "still running when stopped: " << run.err;
+    EXPECT_LE(TempDir::read(root.path("hello.txt")).size(), 4u);
+}
+
 } // namespace

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QSettings>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -84,6 +85,9 @@ int run(QApplication& app, const DesktopOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails with EFBIG, which a device program sees as a full
+    // disk, instead of the signal ending the desktop with the program's other files unwritten.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Velmo"));
     QApplication::setApplicationName(QStringLiteral("velmo"));
