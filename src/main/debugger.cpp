@@ -101,6 +101,69 @@ std::optional<uint32_t> Debugger::parseAddress(const std::string& text) const {
     return *base + *offset;
 }
 
+std::optional<ServiceCalls::Call> Debugger::parseCall(const std::vector<std::string>& words,
+                                                      std::string* error) const {
+    ServiceCalls::Call call;
+    if (words.size() == 2) {
+        const auto group = ServiceCalls::groupByName(words[0]);
+        const auto number = parseAddress(words[1]);
+        if (!group || !number || *group == ServiceCalls::Group::Unknown) {
+            *error = "catch call GROUP N with GROUP tavsys, bios, lcd or ravuz";
+            return std::nullopt;
+        }
+        call.group = *group;
+        call.number = *number;
+        return call;
+    }
+    if (words.size() != 1) {
+        *error = "catch call N|NAME | catch call GROUP N";
+        return std::nullopt;
+    }
+    if (const auto named = ServiceCalls::byName(words[0])) {
+        return named;
+    }
+    if (const auto number = parseAddress(words[0]); number && *number < 0x400) {
+        call.group = ServiceCalls::Group::Tavsys;
+        call.number = *number;
+        return call;
+    }
+    *error = "no service call '" + words[0] + "' (a tavsys number or a name)";
+    return std::nullopt;
+}
+
+std::vector<uint32_t> Debugger::callStack(const Thread& thread) const {
+    const Register& r = thread.getCpu().registers;
+    const unsigned char* ram = machine.getMemory().data();
+    std::vector<uint32_t> frames{r.pc};
+    for (uint32_t a = r.a3; a + 3 <= Memory::size && a < r.a3 + 0x400 && frames.size() < 32;
+         a += 2) {
+        const uint32_t v = ram[a] | ram[a + 1] << 8 | ram[a + 2] << 16;
+        // After a jsr d16 (3 bytes), a jsr d24 (5) or a jsr (An) (2).
+        const bool afterJsr =
+            (v >= 3 && v < Memory::size && ram[v - 3] == 0xFD) ||
+            (v >= 5 && v < Memory::size && ram[v - 5] == 0xF4 && ram[v - 4] == 0xE1) ||
+            (v >= 2 && v < Memory::size && ram[v - 2] == 0xF0 && (ram[v - 1] & 0xF3) == 0x01);
+        if (afterJsr) {
+            frames.push_back(v);
+            a += 2; // a return address fills its word
+        }
+    }
+    return frames;
+}
+
+const char* Debugger::stateName(ThreadState state) {
+    switch (state) {
+    case threadstate::waitingKey:
+        return "waiting for a key";
+    case threadstate::waitingButton:
+        return "waiting for a button";
+    case threadstate::running:
+        return "running";
+    default:
+        return "ended";
+    }
+}
+
 std::string Debugger::describe(uint32_t address) const {
     // Further than this from a label, an address is more likely data than the label's code.
     constexpr uint32_t nearLabel = 0x400;

@@ -100,6 +100,15 @@ public:
     std::optional<uint32_t> parseAddress(const std::string& text) const;
     // "label+0x4", or empty when no label is near.
     std::string describe(uint32_t address) const;
+    // The service that "catch call" names with words (N, a tavsys number; NAME; or GROUP N);
+    // nothing, with a message in *error, when they name none.
+    std::optional<ServiceCalls::Call> parseCall(const std::vector<std::string>& words,
+                                                std::string* error) const;
+    // Best effort: pc, then the 24-bit words on the thread's stack (from a3, at most 1 KB of
+    // it) that point just after a jsr, taken as return addresses; 32 at most.
+    std::vector<uint32_t> callStack(const Thread& thread) const;
+    // "running", "waiting for a key", "waiting for a button" or "ended".
+    static const char* stateName(ThreadState state);
 
     // Each returns the new item's number (numbers are shared by all three kinds).
     int addBreakpoint(uint32_t address, std::optional<Condition> condition = {},

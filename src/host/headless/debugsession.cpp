@@ -58,19 +58,6 @@ std::string shown(const std::string& word, std::size_t longest) {
     return word.size() > longest ? out + "..." : out;
 }
 
-const char* stateName(ThreadState s) {
-    switch (s) {
-    case threadstate::waitingKey:
-        return "waiting for a key";
-    case threadstate::waitingButton:
-        return "waiting for a button";
-    case threadstate::running:
-        return "running";
-    default:
-        return "ended";
-    }
-}
-
 } // namespace
 
 DebugSession::DebugSession(Taviko& machine, Debugger& debugger, const CallLog* calls,
@@ -361,26 +348,13 @@ void DebugSession::doCatch(const std::vector<std::string>& args) {
         error("catch", "catch call N|NAME | catch call GROUP N | catch fault | catch end");
         return;
     }
-    ServiceCalls::Call call;
-    if (args.size() == 3) {
-        const auto group = ServiceCalls::groupByName(args[1]);
-        const auto number = debugger.parseAddress(args[2]);
-        if (!group || !number || *group == ServiceCalls::Group::Unknown) {
-            error("catch", "catch call GROUP N with GROUP tavsys, bios, lcd or ravuz");
-            return;
-        }
-        call.group = *group;
-        call.number = *number;
-    } else if (const auto named = ServiceCalls::byName(args[1])) {
-        call = *named;
-    } else if (const auto number = debugger.parseAddress(args[1]); number && *number < 0x400) {
-        call.group = ServiceCalls::Group::Tavsys;
-        call.number = *number;
-    } else {
-        error("catch",
-              std::string("no service call '") + args[1] + "' (a tavsys number or a name)");
+    std::string problem;
+    const auto found = debugger.parseCall({args.begin() + 1, args.end()}, &problem);
+    if (!found) {
+        error("catch", problem);
         return;
     }
+    const ServiceCalls::Call call = *found;
     const int n = debugger.addCatch(Debugger::Catch::Kind::Call, call.group, call.number);
     char number[16];
     std::snprintf(number, sizeof number, "0x%x", static_cast<unsigned>(call.number));
@@ -506,21 +480,10 @@ void DebugSession::doBacktrace() {
         print("no main thread");
         return;
     }
-    const Register& r = t->getCpu().registers;
-    const unsigned char* ram = machine.getMemory().data();
-    std::string text = std::string("#0 ") + where(r.pc) + "\n";
-    // Best effort: 24-bit words on the stack that point just after a jsr.
-    int frame = 1;
-    for (uint32_t a = r.a3; a + 3 <= Memory::size && a < r.a3 + 0x400 && frame < 32; a += 2) {
-        const uint32_t v = ram[a] | ram[a + 1] << 8 | ram[a + 2] << 16;
-        const bool afterJsr =
-            (v >= 3 && v < Memory::size && ram[v - 3] == 0xFD) ||
-            (v >= 5 && v < Memory::size && ram[v - 5] == 0xF4 && ram[v - 4] == 0xE1) ||
-            (v >= 2 && v < Memory::size && ram[v - 2] == 0xF0 && (ram[v - 1] & 0xF3) == 0x01);
-        if (afterJsr) {
-            text += std::string("#") + std::to_string(frame++) + " " + where(v) + "\n";
-            a += 2; // a return address fills its word
-        }
+    std::string text;
+    int frame = 0;
+    for (const uint32_t v : debugger.callStack(*t)) {
+        text += std::string("#") + std::to_string(frame++) + " " + where(v) + "\n";
     }
     print(text);
 }
@@ -531,7 +494,7 @@ void DebugSession::doThreads() {
     for (Thread* t : machine.getThreads()) {
         text += t == current ? "* " : "  ";
         text += debugger.threadName(t->getId()) + " at " + where(t->getCpu().registers.pc) + ", " +
-                stateName(*t->getState()) + "\n";
+                Debugger::stateName(*t->getState()) + "\n";
     }
     print(text.empty() ? "no threads" : text);
 }

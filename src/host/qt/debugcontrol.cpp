@@ -304,26 +304,11 @@ bool addCatch(Debugger& d, const std::string& text, std::string* error) {
         *error = "catch call N|NAME, catch call GROUP N, catch fault or catch end";
         return false;
     }
-    ServiceCalls::Call call;
-    if (w.size() == 4) {
-        const auto group = ServiceCalls::groupByName(w[2]);
-        const auto number = d.parseAddress(w[3]);
-        if (!group || !number || *group == ServiceCalls::Group::Unknown) {
-            *error = "catch call GROUP N with GROUP tavsys, bios, lcd or ravuz";
-            return false;
-        }
-        call.group = *group;
-        call.number = *number;
-    } else if (const auto named = ServiceCalls::byName(w[2])) {
-        call = *named;
-    } else if (const auto number = d.parseAddress(w[2]); number && *number < 0x400) {
-        call.group = ServiceCalls::Group::Tavsys;
-        call.number = *number;
-    } else {
-        *error = "no service call '" + w[2] + "' (a tavsys number or a name)";
+    const auto call = d.parseCall({w.begin() + 2, w.end()}, error);
+    if (!call) {
         return false;
     }
-    d.addCatch(Debugger::Catch::Kind::Call, call.group, call.number);
+    d.addCatch(Debugger::Catch::Kind::Call, call->group, call->number);
     return true;
 }
 

@@ -47,19 +47,6 @@ QString where(const Debugger& d, uint32_t address) {
            (label.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(label)));
 }
 
-const char* stateName(ThreadState s) {
-    switch (s) {
-    case threadstate::waitingKey:
-        return "waiting for a key";
-    case threadstate::waitingButton:
-        return "waiting for a button";
-    case threadstate::running:
-        return "running";
-    default:
-        return "ended";
-    }
-}
-
 // The thread the views show: the stopped one, else the main thread.
 Thread* shownThread(DebugControl& c) {
     if (Thread* t = c.getDebugger().stoppedThread()) {
@@ -368,10 +355,10 @@ void DebugWindow::refreshLocked() {
 
     threads->clear();
     for (Thread* each : machine.getThreads()) {
-        auto* item =
-            new QTreeWidgetItem(threads, {QString::fromStdString(d.threadName(each->getId())),
-                                          where(d, each->getCpu().registers.pc),
-                                          QString::fromLatin1(stateName(*each->getState()))});
+        auto* item = new QTreeWidgetItem(
+            threads, {QString::fromStdString(d.threadName(each->getId())),
+                      where(d, each->getCpu().registers.pc),
+                      QString::fromLatin1(Debugger::stateName(*each->getState()))});
         if (each == t) {
             QFont bold = item->font(0);
             bold.setBold(true);
@@ -381,21 +368,11 @@ void DebugWindow::refreshLocked() {
         }
     }
 
-    // Best effort: 24-bit words on the stack that point just after a jsr.
     stack->clear();
     if (t != nullptr) {
-        stack->addItem(QStringLiteral("#0 ") + where(d, r.pc));
-        int frame = 1;
-        for (uint32_t a = r.a3; a + 3 <= Memory::size && a < r.a3 + 0x400 && frame < 32; a += 2) {
-            const uint32_t v = ram[a] | ram[a + 1] << 8 | ram[a + 2] << 16;
-            const bool afterJsr =
-                (v >= 3 && v < Memory::size && ram[v - 3] == 0xFD) ||
-                (v >= 5 && v < Memory::size && ram[v - 5] == 0xF4 && ram[v - 4] == 0xE1) ||
-                (v >= 2 && v < Memory::size && ram[v - 2] == 0xF0 && (ram[v - 1] & 0xF3) == 0x01);
-            if (afterJsr) {
-                stack->addItem(QStringLiteral("#%1 ").arg(frame++) + where(d, v));
-                a += 2; // a return address fills its word
-            }
+        int frame = 0;
+        for (const uint32_t v : d.callStack(*t)) {
+            stack->addItem(QStringLiteral("#%1 ").arg(frame++) + where(d, v));
         }
     }
 }
