@@ -416,16 +416,22 @@ void DebugSession::doInfo(const std::vector<std::string>& args) {
 }
 
 void DebugSession::doExamine(const std::vector<std::string>& args) {
-    const std::optional<uint32_t> at = args.empty() ? std::nullopt : debugger.parseAddress(args[0]);
+    const auto usage = [this] {
+        error("x", "x ADDR [LEN] with ADDR at most 0xffffff and LEN at most 65536");
+    };
+    if (args.empty() || args.size() > 2) {
+        usage();
+        return;
+    }
+    const std::optional<uint32_t> at = debugger.parseAddress(args[0]);
     const uint32_t length =
         args.size() > 1 ? debugger.parseAddress(args[1]).value_or(0) : uint32_t{16};
     // Addresses are 24 bits: beyond them a dump would wrap around to the start of memory.
-    if (args.empty() || args.size() > 2 || !at.has_value() || *at > 0xFFFFFF || length == 0 ||
-        length > 0x10000) {
-        error("x", "x ADDR [LEN] with ADDR at most 0xffffff and LEN at most 65536");
+    if (!at || *at > 0xFFFFFF || length == 0 || length > 0x10000) {
+        usage();
         return;
     }
-    const uint32_t from = at.value_or(0);
+    const uint32_t from = *at;
     const unsigned char* ram = machine.getMemory().data();
     std::string text;
     for (uint32_t offset = 0; offset < length; offset += 16) {
