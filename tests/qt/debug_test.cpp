@@ -364,8 +364,8 @@ TEST_F(Debugging, SaveStatesWaitUntilAStopHasGoneOn) {
     ASSERT_TRUE(waitUntil([&] { return !control().isStopped() && half(0x9002) == 3; }));
     ASSERT_EQ(menu.saveSlot(1), QString());
     EXPECT_TRUE(QFileInfo::exists(slot));
+    const uint64_t stops = control().stopCount(); // before the breakpoint, which hits at once
     ASSERT_EQ(w->addItem(QStringLiteral("spin")), QString());
-    const uint64_t stops = control().stopCount();
     ASSERT_TRUE(stoppedAt("spin", stops));
     EXPECT_TRUE(menu.loadSlot(1).contains(QStringLiteral("stopped in the debugger")));
     EXPECT_TRUE(control().isStopped());

@@ -3,10 +3,12 @@
 
 #include "base/tavikostate.h"
 #include "host/common/sdlsound.h"
+#include "host/common/sliceclock.h"
 #include "host/qt/preferences.h"
 #include "host/qt/qtelcd.h"
 #include "host/qt/statemenu.h"
 #include "memory/memory.h"
+#include "wbios/watchdt.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,6 +35,12 @@ public:
     void makeStates(std::vector<std::pair<std::string, std::string>> set = {}) {
         set.emplace_back("Common.LCD.AfterImage", "false"); // a picture that does not fade
         make(set);                                          // its states in folder()
+        // A state keeps the calendar clock: on the host's, two states of a paused machine
+        // taken a second apart would differ.
+        std::tm start{};
+        ASSERT_TRUE(SliceClock::parse("2027-01-01 00:00:00", &start));
+        window->getMachine().getWatchDT()->setClock(
+            std::make_unique<SliceClock>(start, window->getMachine()));
     }
     QString folder() const { return QString::fromStdString(root.path("states")); }
     StateMenu& menu() { return window->getStateMenu(); }
