@@ -30,10 +30,12 @@ TEST_F(Help, KeysListTheButtonsAndTheShortcuts) {
     EXPECT_TRUE(has(QStringLiteral("View > Full Screen"), QStringLiteral("F11")));
     EXPECT_TRUE(has(QStringLiteral("View > Zoom > 3\u00d7"), QStringLiteral("Ctrl+3")) ||
                 has(QStringLiteral("View > 3\u00d7"), QStringLiteral("Ctrl+3")));
+    EXPECT_TRUE(has(QStringLiteral("Step Over"), QStringLiteral("F10")));
+    EXPECT_TRUE(has(QStringLiteral("Set or clear a breakpoint"), QStringLiteral("F9")));
     const QString html = HelpTexts::keys(rows);
     EXPECT_TRUE(html.contains(QStringLiteral("<b>Device buttons</b>")));
 
-    // F1 shows them; the box is modal and closed here.
+    // Help > Keys shows them; the box is modal and closed here.
     bool shown = false;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

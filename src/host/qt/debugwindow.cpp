@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -46,6 +48,20 @@ QString where(const Debugger& d, uint32_t address) {
     return hex6(address) +
            (label.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(label)));
 }
+
+// The tool bar's entries and their keys, which work while the window has the focus.
+struct BarKey {
+    const char* name;
+    const char* text;
+    QKeyCombination key;
+};
+constexpr BarKey barKeys[] = {
+    {"debugContinue", QT_TRANSLATE_NOOP("DebugWindow", "Continue"), Qt::Key_F5},
+    {"debugPause", QT_TRANSLATE_NOOP("DebugWindow", "Pause"), Qt::Key_F6},
+    {"debugStep", QT_TRANSLATE_NOOP("DebugWindow", "Step"), Qt::Key_F11},
+    {"debugOver", QT_TRANSLATE_NOOP("DebugWindow", "Step Over"), Qt::Key_F10},
+    {"debugOut", QT_TRANSLATE_NOOP("DebugWindow", "Step Out"), Qt::SHIFT | Qt::Key_F11},
+};
 
 // The thread the views show: the stopped one, else the main thread.
 Thread* shownThread(DebugControl& c) {
@@ -80,23 +96,23 @@ DebugWindow::DebugWindow(DebugControl& control, QWidget* parent)
     state->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* bar = new QToolBar(this);
-    const auto add = [&](const char* name, const QString& text, const QKeySequence& keys,
-                         const std::function<void()>& f) {
+    const std::function<void()> goes[] = {
+        [this] { this->control.go(DebugControl::Go::Continue); },
+        [this] { this->control.pause(); },
+        [this] { this->control.go(DebugControl::Go::Step); },
+        [this] { this->control.go(DebugControl::Go::Over); },
+        [this] { this->control.go(DebugControl::Go::Out); },
+    };
+    static_assert(std::size(barKeys) == std::size(goes));
+    for (std::size_t i = 0; i < std::size(barKeys); ++i) {
+        const QString text = tr(barKeys[i].text);
+        const QKeySequence keys(barKeys[i].key);
         QAction* a = bar->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
+        a->setObjectName(QString::fromLatin1(barKeys[i].name));
         a->setShortcut(keys);
         a->setToolTip(QStringLiteral("%1 (%2)").arg(text, keys.toString(QKeySequence::NativeText)));
-        connect(a, &QAction::triggered, this, f);
-    };
-    add("debugContinue", tr("Continue"), QKeySequence(Qt::Key_F5),
-        [this] { this->control.go(DebugControl::Go::Continue); });
-    add("debugPause", tr("Pause"), QKeySequence(Qt::Key_F6), [this] { this->control.pause(); });
-    add("debugStep", tr("Step"), QKeySequence(Qt::Key_F11),
-        [this] { this->control.go(DebugControl::Go::Step); });
-    add("debugOver", tr("Step Over"), QKeySequence(Qt::Key_F10),
-        [this] { this->control.go(DebugControl::Go::Over); });
-    add("debugOut", tr("Step Out"), QKeySequence(Qt::SHIFT | Qt::Key_F11),
-        [this] { this->control.go(DebugControl::Go::Out); });
+        connect(a, &QAction::triggered, this, goes[i]);
+    }
 
     // The code, with an address to look at.
     codeAddress->setObjectName(QStringLiteral("codeAddress"));
@@ -230,6 +246,16 @@ QCheckBox* DebugWindow::groupBox(const QString& group) const {
         }
     }
     return nullptr;
+}
+
+std::vector<std::pair<QString, QString>> DebugWindow::keyRows() {
+    std::vector<std::pair<QString, QString>> rows;
+    for (const BarKey& k : barKeys) {
+        rows.emplace_back(tr(k.text), QKeySequence(k.key).toString(QKeySequence::NativeText));
+    }
+    rows.emplace_back(tr("Set or clear a breakpoint"),
+                      QKeySequence(Qt::Key_F9).toString(QKeySequence::NativeText));
+    return rows;
 }
 
 QAction* DebugWindow::action(const QString& name) const {

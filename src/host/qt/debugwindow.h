@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <utility>
+#include <vector>
 
 class DebugControl;
 class DisassemblyView;
@@ -52,6 +54,8 @@ public:
     // The call log's group filter: tavsys, bios, lcd, ravuz.
     QCheckBox* groupBox(const QString& group) const;
     QAction* action(const QString& name) const;
+    // The window's keys (while it has the focus) as (what, key) rows, for Help > Keys.
+    static std::vector<std::pair<QString, QString>> keyRows();
 
 public Q_SLOTS:
     // Everything again from the machine.

@@ -933,6 +933,10 @@ std::vector<std::pair<QString, QString>> QTETaviko::keyRows() const {
             }
         }
     }
+    rows.emplace_back(tr("Debug window (while it has the focus)"), QString());
+    for (const auto& row : DebugWindow::keyRows()) {
+        rows.push_back(row);
+    }
     return rows;
 }
 
