@@ -155,6 +155,7 @@ void DebugControl::stopped(const DebugStop& s) {
     }
     Q_EMIT stoppedAt();
     std::optional<Go> how;
+    inSlice = true;
     mutex.unlock();
     {
         std::unique_lock<std::mutex> hold(m);
@@ -164,6 +165,7 @@ void DebugControl::stopped(const DebugStop& s) {
         stoppedNow = false;
     }
     mutex.lock();
+    inSlice = false;
     switch (how.value_or(Go::Continue)) {
     case Go::Continue:
         debugger->resume();

@@ -57,6 +57,9 @@ public:
     void locked(const std::function<void()>& f) const { lock(f); }
     // GUI thread.
     bool isStopped() const;
+    // With the event mutex held: a stop holds the machine in the middle of its slice, from the
+    // moment it gives the mutex up until it has it back (also a moment after isStopped()).
+    bool isInsideSlice() const { return inSlice; }
     // The last stop (while stopped, the current one), and how many there were.
     std::optional<DebugStop> lastStop() const;
     uint64_t stopCount() const;
@@ -110,6 +113,7 @@ private:
     std::function<void()> resumed;
     std::unique_ptr<CallLog> calls;
     std::unique_ptr<Debugger> debugger;
+    bool inSlice = false; // under the event mutex
 
     mutable std::mutex m; // what follows
     std::condition_variable word;

@@ -182,11 +182,14 @@ QString StateMenu::fail(const QString& title, const QString& text) {
     return text;
 }
 
-std::vector<uint8_t> StateMenu::encode() {
+std::optional<std::vector<uint8_t>> StateMenu::encode() {
     StateFile::Contents c;
     c.velmoVersion = VELMO_VERSION;
     {
         const Hold hold(window);
+        if (insideSlice()) {
+            return std::nullopt;
+        }
         Taviko& machine = window.getMachine();
         const LcdImage image = LcdImage::fromCMLcd(*machine.getCMLcd());
         c.thumbnail = StateFile::png(image.width, image.height, image.levels);
@@ -199,16 +202,21 @@ bool StateMenu::stoppedInDebugger() const {
     return window.getDebugControl().isStopped();
 }
 
+bool StateMenu::insideSlice() const {
+    return window.getDebugControl().isInsideSlice();
+}
+
 QString StateMenu::saveSlot(int n) {
     const QString program = programPath();
     if (program.isEmpty()) {
         return fail(tr("Save State"), tr("Open a program first: its states are kept with it."));
     }
-    if (stoppedInDebugger()) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<std::vector<uint8_t>> encoded = encode();
+    if (!encoded) {
         return fail(tr("Save State"), tr(stoppedText));
     }
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<uint8_t> bytes = encode();
+    const std::vector<uint8_t>& bytes = *encoded;
     if (const QString error = files.write(files.slotPath(program, n), bytes, n); !error.isEmpty()) {
         return fail(tr("Save State"), tr("Slot %1 was not saved: %2").arg(n).arg(error));
     }
@@ -225,10 +233,11 @@ QString StateMenu::saveFile(const QString& path) {
     if (programPath().isEmpty()) {
         return fail(tr("Save State"), tr("Open a program first."));
     }
-    if (stoppedInDebugger()) {
+    const std::optional<std::vector<uint8_t>> encoded = encode();
+    if (!encoded) {
         return fail(tr("Save State"), tr(stoppedText));
     }
-    if (const QString error = files.write(path, encode()); !error.isEmpty()) {
+    if (const QString error = files.write(path, *encoded); !error.isEmpty()) {
         return fail(tr("Save State"), error);
     }
     window.statusBar()->showMessage(tr("Saved the state to %1").arg(path), messageMs);
@@ -283,12 +292,12 @@ QString StateMenu::loadFile(const QString& path, const QString& what) {
 }
 
 QString StateMenu::apply(const std::vector<uint8_t>& state, uint32_t format, const QString& what) {
-    if (stoppedInDebugger()) {
-        return fail(tr("Load State"), tr(stoppedText));
-    }
     std::vector<std::string> problems;
     {
         const Hold hold(window);
+        if (insideSlice()) {
+            return fail(tr("Load State"), tr(stoppedText));
+        }
         Taviko& machine = window.getMachine();
         std::vector<uint8_t> before = machine.saveState();
         try {
@@ -352,19 +361,20 @@ QString StateMenu::saveSession() {
     if (program.isEmpty() || !settings.value(QLatin1String(resumeKey), true).toBool()) {
         return {};
     }
-    if (stoppedInDebugger()) {
-        Log::getInstance()->output(Log::LogLevel::Warning,
-                                   "Warning. The state to continue from was not kept: the "
-                                   "program was stopped in the debugger\n");
-        return {};
-    }
     {
         const Hold hold(window);
         if (window.getMachine().isIdle()) {
             return {}; // ended: nothing to go on with
         }
     }
-    const QString error = files.write(files.resumePath(program), encode());
+    const std::optional<std::vector<uint8_t>> encoded = encode();
+    if (!encoded) {
+        Log::getInstance()->output(Log::LogLevel::Warning,
+                                   "Warning. The state to continue from was not kept: the "
+                                   "program was stopped in the debugger\n");
+        return {};
+    }
+    const QString error = files.write(files.resumePath(program), *encoded);
     if (!error.isEmpty()) {
         Log::getInstance()->output(Log::LogLevel::Warning,
                                    "Warning. The state to continue from was not kept: %s\n",

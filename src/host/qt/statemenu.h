@@ -91,7 +91,8 @@ protected:
 private:
     class Hold;
     // The file's bytes of the machine as it is now, with its picture.
-    std::vector<uint8_t> encode();
+    // Empty while a debugger stop holds the machine in the middle of a slice.
+    std::optional<std::vector<uint8_t>> encode();
     // what: the state's name for the messages.
     QString loadFile(const QString& path, const QString& what);
     // Loads a state, keeping the one it replaces for undoLoad.
@@ -99,6 +100,8 @@ private:
     // A stop of the debugger holds the machine in the middle of a slice, where a state can be
     // neither taken exactly nor put in under the stopped instruction.
     bool stoppedInDebugger() const;
+    // The same, exact, with the event mutex held: where a state is taken or put in.
+    bool insideSlice() const;
     static constexpr const char* stoppedText =
         "The program is stopped in the debugger: continue it first.";
     // A box and the status bar tell text; returns it.
